@@ -1,0 +1,94 @@
+// Naming and opening the input, output, log and database files.
+#include <cstdio>
+#include <cstring>
+
+#include "driver/driver.h"
+#include "support/support.h"
+
+namespace vorlian {
+
+namespace {
+
+// Reads one line from standard input; false when standard input has ended.
+bool read_console_line(std::string& text) {
+    text.clear();
+    int c = 0;
+    bool any = false;
+    while ((c = std::fgetc(stdin)) != EOF) {
+        any = true;
+        if (c == '\n') {
+            break;
+        }
+        text.push_back(static_cast<char>(c));
+    }
+    if (!text.empty() && text.back() == '\r') {
+        text.pop_back();
+    }
+    return any;
+}
+
+}  // namespace
+
+FILE* open_named_file(const char* prompt, std::string& name, const char* mode, bool batch) {
+    const bool reading = std::strcmp(mode, "r") == 0;
+    for (;;) {
+        std::string chosen = name;
+        if (!batch) {
+            std::fprintf(stdout, "%s\n", prompt);
+            if (!name.empty()) {
+                std::fprintf(stdout, "Default: %s\n", name.c_str());
+            }
+            std::fflush(stdout);
+            std::string answer;
+            if (!read_console_line(answer)) {
+                // Nobody can answer the prompt: give up rather than ask forever.
+                report_error(format_message(reading ? "Can't open file, %s."
+                                                    : "Error opening file, %s.",
+                                            name.c_str()),
+                             true);
+            }
+            if (!answer.empty()) {
+                chosen = answer;
+            }
+        }
+        FILE* stream = chosen.empty() ? nullptr : std::fopen(chosen.c_str(), mode);
+        if (stream != nullptr) {
+            name = chosen;
+            return stream;
+        }
+        const std::string failure = format_message(
+            reading ? "Can't open file, %s." : "Error opening file, %s.", chosen.c_str());
+        if (screen != nullptr) {
+            std::fprintf(screen, "\nERROR: %s\n", failure.c_str());
+            std::fflush(screen);
+        }
+        if (std::feof(stdin)) {
+            report_error(failure, true);
+        }
+        name = chosen;
+        batch = false;
+    }
+}
+
+std::string default_output_name(const std::string& input_name) {
+    // Only the file part takes the first-'.' rule: "./ex1.dat" gives "./ex1.out".
+    const std::size_t slash = input_name.find_last_of('/');
+    const std::size_t file_start = slash == std::string::npos ? 0 : slash + 1;
+    std::string directory = input_name.substr(0, file_start);
+    std::string file = input_name.substr(file_start);
+    const std::size_t dot = file.find('.');
+    if (dot != std::string::npos) {
+        file[dot] = ' ';
+    }
+    std::size_t pos = 0;
+    while (pos < file.size() && is_white_space(file[pos])) {
+        ++pos;
+    }
+    std::size_t end = pos;
+    while (end < file.size() && !is_white_space(file[end]) && file[end] != ';') {
+        ++end;
+    }
+    return directory + file.substr(pos, end - pos) + ".out";
+}
+
+}  // namespace vorlian

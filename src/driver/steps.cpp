@@ -1,0 +1,47 @@
+// The calculation steps of one simulation. Each step calls the folder that owns it; a step
+// whose calculations are not part of the program yet does nothing.
+#include <unistd.h>
+
+#include <climits>
+
+#include "driver/driver.h"
+#include "driver/internal.h"
+
+namespace vorlian {
+
+void run_consistency_pass() {
+    check_input_errors();
+}
+
+void run_initial_calculations() {}
+
+void run_batch_reactions() {}
+
+void run_inverse_modeling() {}
+
+void run_advection() {}
+
+void run_transport() {}
+
+std::string installed_database_name() {
+    const std::string plain = "vorlian.dat";
+    if (FILE* here = std::fopen(plain.c_str(), "r")) {
+        std::fclose(here);
+        return plain;
+    }
+    // Look beside the executable, where the build puts the default database.
+    char path[PATH_MAX + 1] = {};
+    const ssize_t length = readlink("/proc/self/exe", path, PATH_MAX);
+    if (length > 0) {
+        std::string beside(path, static_cast<std::size_t>(length));
+        const std::size_t slash = beside.find_last_of('/');
+        beside = beside.substr(0, slash + 1) + plain;
+        if (FILE* there = std::fopen(beside.c_str(), "r")) {
+            std::fclose(there);
+            return beside;
+        }
+    }
+    return plain;
+}
+
+}  // namespace vorlian

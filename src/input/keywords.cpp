@@ -1,0 +1,214 @@
+// The keyword table, the block dispatch and the reading of one simulation.
+#include <unordered_map>
+
+#include "driver/driver.h"
+#include "input/input.h"
+#include "support/support.h"
+
+namespace vorlian {
+
+bool incremental_reactions = false;
+std::vector<std::string> keyword_names;
+keyword_reader keyword_readers[keyword_count] = {};
+std::vector<void (*)()> simulation_resets;
+
+namespace {
+
+// Keyword names by index, as stored (lower case); input is lowered before the lookup.
+const char* const keyword_table[keyword_count] = {
+    "eof",
+    "end",
+    "solution_species",
+    "solution_master_species",
+    "solution",
+    "phases",
+    "pure_phases",
+    "reaction",
+    "mix",
+    "use",
+    "save",
+    "exchange_species",
+    "exchange_master_species",
+    "exchange",
+    "surface_species",
+    "surface_master_species",
+    "surface",
+    "reaction_temperature",
+    "inverse_modeling",
+    "gas_phase",
+    "transport",
+    "debug",
+    "selected_output",
+    "select_output",
+    "knobs",
+    "print",
+    "equilibrium_phases",
+    "equilibria",
+    "equilibrium",
+    "pure",
+    "title",
+    "comment",
+    "advection",
+    "kinetics",
+    "incremental_reactions",
+    "incremental",
+    "rates",
+    "solution_s",
+    "user_print",
+    "user_punch",
+    "solid_solutions",
+    "solid_solution",
+    "solution_spread",
+    "spread_solution",
+    "selected_out",
+    "select_out",
+    "user_graph",
+    "llnl_aqueous_model_parameters",
+    "llnl_aqueous_model",
+    "database",
+    "named_analytical_expression",
+    "named_analytical_expressions",
+    "named_expressions",
+    "named_log_k",
+    "isotopes",
+    "calculate_values",
+    "isotope_ratios",
+    "isotope_alphas",
+};
+
+std::unordered_map<std::string, int> keyword_map;  // lower-case name -> index
+
+// Reads and discards the lines of a block that has no reader, up to the next keyword.
+int skip_block() {
+    for (;;) {
+        const int cls = read_data_line("keyword", true, true, true);
+        if (cls == line_keyword || cls == line_end_of_file) {
+            return cls;
+        }
+    }
+}
+
+// Lines where a keyword was expected: each one is warned about and skipped.
+void skip_unknown_input() {
+    for (;;) {
+        report_warning("Unknown input, no keyword has been specified.");
+        const int cls = read_data_line("keyword", true, true, true);
+        if (cls == line_keyword || cls == line_end_of_file) {
+            return;
+        }
+    }
+}
+
+}  // namespace
+
+int keyword_lookup(const std::string& word) {
+    const auto found = keyword_map.find(str_tolower(word));
+    return found == keyword_map.end() ? -1 : found->second;
+}
+
+int read_incremental_reactions_block() {
+    std::size_t pos = 0;
+    std::string word;
+    next_word(line, pos, word);
+    incremental_reactions = read_true_false(line, pos, true);
+    for (;;) {
+        const int cls = read_data_line("incremental_reactions", true, true, true);
+        if (cls == line_keyword || cls == line_end_of_file) {
+            return cls;
+        }
+        report_error(format_message("Unknown input: %s", line.c_str()));
+        ++input_error_count;
+    }
+}
+
+int read_simulation() {
+    input_error_count = 0;
+    parse_error_count = 0;
+    advection_requested = false;
+    transport_requested = false;
+    title.reset();
+    for (void (*reset)() : simulation_resets) {
+        reset();
+    }
+
+    // Text before the first keyword is warned about and skipped.
+    for (;;) {
+        const int cls = read_data_line("keyword", true, true, true);
+        if (cls == line_end_of_file) {
+            return -1;
+        }
+        if (cls == line_keyword) {
+            break;
+        }
+        report_warning("Unknown input, no keyword has been specified.");
+    }
+
+    for (;;) {
+        const int index = next_keyword;
+        if (index >= 0 && index != keyword_database && !reading_database) {
+            database_allowed = false;
+        }
+        if (index == keyword_eof || index == keyword_end) {
+            return 1;
+        }
+        if (index < 0) {
+            skip_unknown_input();
+            continue;
+        }
+        if (index == keyword_database) {
+            if (!reading_database) {
+                if (!database_allowed) {
+                    report_error("DATABASE must be the first keyword in the input file.");
+                    ++input_error_count;
+                } else {
+                    std::size_t pos = 0;
+                    std::string word;
+                    next_word(line, pos, word);
+                    std::string name = line.substr(pos);
+                    if (trim_white_space(name) == word_empty) {
+                        report_error("DATABASE file name is missing.");
+                        ++input_error_count;
+                    }
+                }
+                database_allowed = false;
+            }
+            read_data_line("database", true, true, true);
+            continue;
+        }
+        if (index == keyword_user_graph || keyword_readers[index] == nullptr) {
+            skip_block();
+            continue;
+        }
+        keyword_readers[index]();
+    }
+}
+
+void init_input() {
+    line.clear();
+    line_save.clear();
+    next_keyword = -1;
+    last_line_class = line_empty;
+    database_allowed = true;
+    reading_database = false;
+    incremental_reactions = false;
+    simulation_resets.clear();
+    keyword_names.assign(keyword_table, keyword_table + keyword_count);
+    keyword_map.clear();
+    for (int i = 0; i < keyword_count; ++i) {
+        keyword_map.try_emplace(keyword_table[i], i);
+    }
+    for (keyword_reader& reader : keyword_readers) {
+        reader = nullptr;
+    }
+    // Readers of the blocks; an entry left null has its block skipped.
+    keyword_readers[keyword_title] = read_title_block;
+    keyword_readers[keyword_comment] = read_title_block;
+    keyword_readers[keyword_knobs] = read_knobs_block;
+    keyword_readers[keyword_debug] = read_knobs_block;
+    keyword_readers[keyword_print] = read_print_block;
+    keyword_readers[keyword_incremental_reactions] = read_incremental_reactions_block;
+    keyword_readers[keyword_incremental] = read_incremental_reactions_block;
+    init_controls();
+}
+
+}  // namespace vorlian

@@ -1,0 +1,202 @@
+// The logical-line reader: ';' splits lines, '#' starts a comment, a trailing '\' continues
+// a line; lines are classified as keyword, option or data lines.
+#include <cctype>
+#include <cstdio>
+
+#include "driver/driver.h"
+#include "input/input.h"
+#include "support/support.h"
+
+namespace vorlian {
+
+std::string line;
+std::string line_save;
+int next_keyword = -1;
+int last_line_class = line_empty;
+bool database_allowed = true;
+bool reading_database = false;
+
+namespace {
+
+// One character read ahead of the logical line after a backslash that did not continue it.
+FILE* pending_stream = nullptr;
+int pending_char = EOF;
+bool have_pending = false;
+
+int get_char(FILE* stream) {
+    if (have_pending && pending_stream == stream) {
+        have_pending = false;
+        return pending_char;
+    }
+    have_pending = false;
+    const int c = std::fgetc(stream);
+    if (c == EOF && std::ferror(stream)) {
+        report_error("Reading input file.");
+        report_error("fgetc returned an error.", true);
+    }
+    return c;
+}
+
+void push_back_char(FILE* stream, const int c) {
+    pending_stream = stream;
+    pending_char = c;
+    have_pending = true;
+}
+
+// Reads one logical line into line_save. Returns false at the end of the stream when nothing
+// was read.
+bool read_logical_line(FILE* stream) {
+    line_save.clear();
+    bool any = false;
+    for (;;) {
+        int c = get_char(stream);
+        if (c == EOF) {
+            return any;
+        }
+        any = true;
+        if (c == '\n' || c == ';') {
+            return true;
+        }
+        if (c == '#') {
+            // The comment runs to the line end; a ';' inside it does not split the line.
+            line_save.push_back('#');
+            for (;;) {
+                c = get_char(stream);
+                if (c == EOF || c == '\n') {
+                    return true;
+                }
+                line_save.push_back(static_cast<char>(c));
+            }
+        }
+        if (c == '\\') {
+            // A backslash, optional white space and a line feed join the next physical line;
+            // the white space stays. Anything else keeps the backslash as a character.
+            std::string blanks;
+            int d = get_char(stream);
+            while (d != EOF && d != '\n' && is_white_space(static_cast<char>(d))) {
+                blanks.push_back(static_cast<char>(d));
+                d = get_char(stream);
+            }
+            if (d == '\n') {
+                line_save += blanks;
+                continue;
+            }
+            line_save.push_back('\\');
+            line_save += blanks;
+            if (d != EOF) {
+                push_back_char(stream, d);
+            }
+            continue;
+        }
+        line_save.push_back(static_cast<char>(c));
+    }
+}
+
+}  // namespace
+
+int read_input_line(FILE* stream) {
+    for (;;) {
+        if (stream == nullptr || !read_logical_line(stream)) {
+            line.clear();
+            line_save.clear();
+            next_keyword = keyword_eof;
+            last_line_class = line_end_of_file;
+            return line_end_of_file;
+        }
+        const std::size_t hash = line_save.find('#');
+        line = hash == std::string::npos ? line_save : line_save.substr(0, hash);
+        std::size_t pos = 0;
+        std::string word;
+        if (next_word(line, pos, word) == word_empty) {
+            continue;
+        }
+        next_keyword = -1;
+        const int index = keyword_lookup(word);
+        if (index >= 0) {
+            next_keyword = index;
+            return line_keyword;
+        }
+        if (word.size() > 1 && word[0] == '-' && std::isalpha(static_cast<unsigned char>(word[1]))) {
+            return line_option;
+        }
+        return line_data;
+    }
+}
+
+int read_data_line(const char* context, const bool allow_eof, const bool allow_keyword,
+                   bool echo) {
+    if (reading_database) {
+        echo = false;
+    }
+    const int cls = read_input_line(input_stream);
+    if (pr.echo_input && output_file != nullptr) {
+        if ((echo && cls != line_end_of_file) || cls == line_keyword) {
+            std::fprintf(output_file, "\t%s\n", line_save.c_str());
+        }
+    }
+    if (cls == line_end_of_file && !allow_eof) {
+        report_error(
+            format_message("Unexpected eof while reading %s\nExecution terminated.\n", context),
+            true);
+    }
+    if (cls == line_keyword && !allow_keyword) {
+        report_error(
+            format_message("Expected data for %s, but got a keyword ending data block.", context));
+        ++input_error_count;
+    }
+    last_line_class = cls;
+    return cls;
+}
+
+int get_option(const std::vector<std::string>& options, std::size_t& next_char) {
+    const int cls = read_data_line("get_option", true, true, false);
+    if (cls == line_end_of_file) {
+        next_char = 0;
+        return option_end_of_file;
+    }
+    if (cls == line_keyword) {
+        next_char = 0;
+        return option_keyword;
+    }
+    std::size_t pos = 0;
+    std::string word;
+    next_word(line, pos, word);
+    const bool echo_allowed = !reading_database && output_file != nullptr;
+    if (cls == line_option) {
+        const std::string typed = str_tolower(word.substr(1));
+        for (std::size_t i = 0; i < options.size(); ++i) {
+            if (options[i].compare(0, typed.size(), typed) == 0) {
+                // Show the full option name where the abbreviation stood, without the dash.
+                replace_first(word, options[i], line_save);
+                replace_first(word, options[i], line);
+                next_char = line.find(options[i]) + options[i].size();
+                if (pr.echo_input && echo_allowed) {
+                    std::fprintf(output_file, "\t%s\n", line_save.c_str());
+                }
+                return static_cast<int>(i);
+            }
+        }
+        if (echo_allowed) {
+            std::fprintf(output_file, "\t%s\n", line_save.c_str());
+        }
+        report_error("Unknown option.");
+        report_error(line_save);
+        ++input_error_count;
+        next_char = 0;
+        return option_unrecognised;
+    }
+    if (pr.echo_input && echo_allowed) {
+        std::fprintf(output_file, "\t%s\n", line_save.c_str());
+    }
+    const std::string lowered = str_tolower(word);
+    for (std::size_t i = 0; i < options.size(); ++i) {
+        if (options[i] == lowered) {
+            next_char = pos;
+            return static_cast<int>(i);
+        }
+    }
+    next_char = 0;
+    return option_none;
+}
+
+}  // namespace vorlian

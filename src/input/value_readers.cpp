@@ -1,0 +1,238 @@
+// The small readers shared by all blocks: true/false values, number lists and ranges, log K,
+// reaction enthalpy with units, analytical-expression terms and the number range of a
+// numbered block's keyword line.
+#include <cctype>
+#include <cstdio>
+
+#include "driver/driver.h"
+#include "input/input.h"
+#include "support/support.h"
+
+namespace vorlian {
+
+namespace {
+
+// Reports an error and then the raw line, and counts one input error.
+void error_with_line(const char* text) {
+    report_error(text);
+    report_error(line_save);
+    ++input_error_count;
+}
+
+}  // namespace
+
+bool read_true_false(const std::string& text, std::size_t& pos, const bool default_value) {
+    std::string word;
+    if (next_word(text, pos, word) == word_empty) {
+        return default_value;
+    }
+    return !(word[0] == 'F' || word[0] == 'f');
+}
+
+bool read_true_false(const std::string& text, const bool default_value) {
+    std::size_t pos = 0;
+    return read_true_false(text, pos, default_value);
+}
+
+std::vector<double> read_real_list(const std::string& text, std::size_t& pos) {
+    std::vector<double> values;
+    for (;;) {
+        const std::size_t before = pos;
+        std::string word;
+        if (next_word(text, pos, word) == word_empty) {
+            pos = before;
+            return values;
+        }
+        double value = 0.0;
+        if (!read_double(word, value)) {
+            pos = before;
+            return values;
+        }
+        values.push_back(value);
+    }
+}
+
+std::vector<int> read_int_list(const std::string& text, std::size_t& pos, const bool positive) {
+    std::vector<int> values;
+    for (;;) {
+        const std::size_t before = pos;
+        std::string word;
+        if (next_word(text, pos, word) == word_empty) {
+            pos = before;
+            return values;
+        }
+        int value = 0;
+        if (!read_int(word, value)) {
+            pos = before;
+            return values;
+        }
+        values.push_back(value);
+        if (positive && value < 1) {
+            error_with_line("Expected an integer greater than zero.");
+        }
+    }
+}
+
+bool read_int_range_list(const std::string& text, std::size_t& pos, const bool positive,
+                         std::vector<int>& list) {
+    bool ok = true;
+    for (;;) {
+        const std::size_t before = pos;
+        std::string word;
+        if (next_word(text, pos, word) == word_empty) {
+            pos = before;
+            return ok;
+        }
+        int first = 0;
+        if (!read_int(word, first)) {
+            pos = before;
+            return ok;
+        }
+        list.push_back(first);
+        // A leading '-' is a sign; a '-' after the first character makes a range.
+        if (word.find('-', 1) == std::string::npos) {
+            if (positive && first < 1) {
+                error_with_line("Expected an integer greater than zero.");
+                ok = false;
+            }
+            continue;
+        }
+        // A range n-m: the '-' becomes a blank and two integers must follow.
+        std::string range = word;
+        replace_first("-", " ", range);
+        int n = 0;
+        int m = 0;
+        if (std::sscanf(range.c_str(), "%d %d", &n, &m) != 2) {
+            error_with_line("Expected an integer range n-m.");
+            ok = false;
+            continue;
+        }
+        if (m < n) {
+            error_with_line("Expected an integer range n-m, with n <= m.");
+            ok = false;
+            continue;
+        }
+        if (positive && m < 1) {
+            error_with_line("Expected an integer greater than zero.");
+            ok = false;
+            continue;
+        }
+        for (int i = n + 1; i <= m; ++i) {
+            list.push_back(i);
+        }
+    }
+}
+
+std::vector<bool> read_true_false_list(const std::string& text, std::size_t& pos) {
+    std::vector<bool> values;
+    for (;;) {
+        std::string word;
+        if (next_word(text, pos, word) == word_empty) {
+            return values;
+        }
+        to_lower(word);
+        if (word[0] == 't') {
+            values.push_back(true);
+        } else if (word[0] == 'f') {
+            values.push_back(false);
+        } else {
+            error_with_line("Expected TRUE or FALSE.");
+            return values;
+        }
+    }
+}
+
+bool read_log_k_value(std::string text, double& value) {
+    replace_first("=", " ", text);
+    if (!read_double(text, value)) {
+        report_error("Expecting log k.");
+        ++input_error_count;
+        return false;
+    }
+    return true;
+}
+
+bool read_delta_h_value(std::string text, double& value, int& units) {
+    replace_first("=", " ", text);
+    std::size_t pos = 0;
+    std::string word;
+    next_word(text, pos, word);
+    if (!read_double(word, value)) {
+        report_error("Expecting numeric value for delta H.");
+        ++input_error_count;
+        return false;
+    }
+    std::string unit;
+    if (next_word(text, pos, unit) == word_empty ||
+        !std::isalpha(static_cast<unsigned char>(unit[0]))) {
+        units = 2;
+        return true;
+    }
+    to_lower(unit);
+    const bool kilo = unit[0] == 'k';
+    const bool calories = unit.find('c') != std::string::npos;
+    if (!kilo) {
+        value *= 0.001;
+    }
+    if (calories) {
+        value *= 4.184;
+    }
+    units = kilo ? (calories ? 0 : 2) : (calories ? 1 : 3);
+    return true;
+}
+
+bool read_analytic_terms(const std::string& text, double* coefficients) {
+    for (int i = 0; i < 5; ++i) {
+        coefficients[i] = 0.0;
+    }
+    const int read = std::sscanf(text.c_str(), "%lf%lf%lf%lf%lf", &coefficients[0],
+                                 &coefficients[1], &coefficients[2], &coefficients[3],
+                                 &coefficients[4]);
+    if (read < 1) {
+        report_error("Expecting numeric values for analytical expression.");
+        ++input_error_count;
+        return false;
+    }
+    return true;
+}
+
+bool read_number_range(const std::string& text, int& user_number, int& user_number_end,
+                       std::string& description) {
+    std::size_t pos = 0;
+    std::string word;
+    next_word(text, pos, word);
+    const std::size_t after_keyword = pos;
+    bool ok = true;
+    if (next_word(text, pos, word) == word_number) {
+        if (word.find('-') != std::string::npos) {
+            replace_first("-", " ", word);
+            if (std::sscanf(word.c_str(), "%d%d", &user_number, &user_number_end) != 2) {
+                if (next_keyword >= 0 && next_keyword < keyword_count) {
+                    report_error(format_message("Reading number range for %s.",
+                                                keyword_names[next_keyword].c_str()));
+                } else {
+                    report_error("Reading number range for keyword.");
+                }
+                ++input_error_count;
+                ok = false;
+            }
+        } else {
+            if (!read_int(word, user_number)) {
+                user_number = 1;
+            }
+            user_number_end = user_number;
+        }
+    } else {
+        user_number = 1;
+        user_number_end = 1;
+        pos = after_keyword;
+    }
+    std::size_t start = pos;
+    while (start < text.size() && is_white_space(text[start])) {
+        ++start;
+    }
+    description = text.substr(start);
+    return ok;
+}
+
+}  // namespace vorlian

@@ -1,0 +1,64 @@
+// String helpers, the word scanner and the two numeric helpers every other folder uses.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace vorlian {
+
+// Classes of a word returned by next_word. 2 means "empty" here as in the line classes.
+enum word_class : int {
+    word_empty = 2,   // nothing left on the line
+    word_upper = 4,   // starts with an upper-case letter or '['
+    word_lower = 5,   // starts with a lower-case letter
+    word_number = 6,  // starts with a digit, '.' or '-'
+    word_other = 7,   // any other first character
+};
+
+// Composes a message in printf style; the compiler checks the arguments.
+[[gnu::format(printf, 1, 2)]] std::string format_message(const char* format, ...);
+
+// True for blank, tab, line feed, vertical tab, form feed and carriage return.
+bool is_white_space(char c);
+
+// Skips white space at `pos`, copies the following word (up to white space, ';' or the end)
+// into `word` and leaves `pos` on the character that ended it. Returns the word's class;
+// an empty remainder gives an empty word and word_empty.
+int next_word(const std::string& text, std::size_t& pos, std::string& word);
+
+// Replaces the first occurrence of `find` in `text`; false when `find` does not occur.
+bool replace_first(const std::string& find, const std::string& replacement, std::string& text);
+
+// Deletes every white-space character of `text`.
+void remove_white_space(std::string& text);
+
+// Removes leading and trailing white space. Returns word_empty, leaving the text as it was,
+// when the text is all white space; otherwise 1.
+int trim_white_space(std::string& text);
+
+// Lower-case copy (through unsigned char, so bytes above 127 are safe).
+std::string str_tolower(std::string text);
+
+// Converts `text` to lower case in place.
+void to_lower(std::string& text);
+
+// Compares case-insensitively: 0 when equal, -1 when the first differing lower-case character
+// of `a` is smaller (or `a` is a proper prefix of `b`), 1 otherwise.
+int compare_nocase(const std::string& a, const std::string& b);
+
+// As compare_nocase, but only `a` is lowered; `b` must already be lower case.
+int compare_nocase_first(const std::string& a, const std::string& b);
+
+// True when |a - b| <= tolerance.
+bool equal_within(double a, double b, double tolerance);
+
+// 10^x for -40 <= x <= 3; 0 below -40 and 1000 above 3, so activities taken from wild
+// iterates cannot overflow.
+double exp10_clipped(double x);
+
+// Reads one real or integer from the start of `text` with the given sscanf format
+// ("%lf" or "%d"); false when nothing could be read.
+bool read_double(const std::string& text, double& value);
+bool read_int(const std::string& text, int& value);
+
+}  // namespace vorlian

@@ -1,0 +1,67 @@
+// Shared test helpers: a fresh global state, tolerant comparison, output capture and
+// temporary files.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "gtest/gtest.h"
+
+namespace vorlian {
+
+// Every test starts from the start values of all globals.
+class fresh_state : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+};
+
+// Passes when |expected - actual| <= max(abs_tol, rel_tol * |expected|).
+void expect_close(double expected, double actual, double rel_tol, double abs_tol = 0.0);
+
+// Points output_file and screen at temporary files for the life of the object; text() returns
+// what was written to the output file so far, screen_text() what reached the screen.
+class capture_output {
+public:
+    capture_output();
+    ~capture_output();
+    capture_output(const capture_output&) = delete;
+    capture_output& operator=(const capture_output&) = delete;
+    std::string text() const;
+    std::string screen_text() const;
+
+private:
+    FILE* saved_output = nullptr;
+    FILE* saved_screen = nullptr;
+    FILE* output = nullptr;
+    FILE* console = nullptr;
+};
+
+// Writes `text` to a new temporary file and returns its path.
+std::string write_temp_file(const std::string& text, const std::string& suffix = ".txt");
+
+// Reads a whole file; empty when it cannot be read.
+std::string read_file(const std::string& path);
+
+// Makes `text` the input stream of the line reader (a temporary file), as the driver does
+// for the input file. The stream stays open until the next call or the end of the test.
+void use_input_text(const std::string& text);
+
+// Result of running the built program.
+struct program_run {
+    int exit_code = 0;    // exit status of the program
+    std::string output;   // the output file
+    std::string screen;   // the console stream (standard error)
+    std::string stdout_text;  // standard output (the prompts)
+};
+
+// Runs the vorlian executable in a new scratch directory with `input` written to "input" and
+// `database` to "db.dat" (when not empty), as "vorlian input output db.dat". `directory`
+// receives the scratch directory.
+program_run run_vorlian(const std::string& input, const std::string& database,
+                        std::string* directory = nullptr);
+
+// Path of a file in the source tree, e.g. "tests/data/test.dat".
+std::string source_path(const std::string& relative);
+
+}  // namespace vorlian
