@@ -44,7 +44,8 @@ extern bool transport_requested;   // TRANSPORT read in this simulation; reset p
 extern bool advection_warnings;    // ADVECTION -warnings; true
 extern bool transport_warnings;    // TRANSPORT -warnings; true
 extern int status_number;          // number shown in the status message (solution, step, shift); 0
-extern bool status_kinetics;       // kinetics take part in the current batch calculation; false
+extern int transport_step;         // current transport step (shift) number; 0
+extern bool status_kinetics;       // kinetics take part in the current calculation; false
 
 // Writes "ERROR: text" to the screen (after a line break when a status line is open) and to
 // the output file. Counts nothing: callers of input errors increase input_error_count.

@@ -31,7 +31,12 @@ bool read_console_line(std::string& text) {
 
 FILE* open_named_file(const char* prompt, std::string& name, const char* mode, bool batch) {
     const bool reading = std::strcmp(mode, "r") == 0;
+    const char* const failure_format = reading ? "Can't open file, %s." : "Error opening file, %s.";
+    // The text of the last failed attempt; it becomes the stopping error when nobody is left
+    // to answer the prompt.
+    std::string failure;
     for (;;) {
+        // Every attempt starts from the same default; a name that failed does not replace it.
         std::string chosen = name;
         if (!batch) {
             std::fprintf(stdout, "%s\n", prompt);
@@ -41,11 +46,11 @@ FILE* open_named_file(const char* prompt, std::string& name, const char* mode, b
             std::fflush(stdout);
             std::string answer;
             if (!read_console_line(answer)) {
-                // Nobody can answer the prompt: give up rather than ask forever.
-                report_error(format_message(reading ? "Can't open file, %s."
-                                                    : "Error opening file, %s.",
-                                            name.c_str()),
-                             true);
+                // Standard input has ended (a pipe, no terminal): asking again would never end.
+                if (failure.empty()) {
+                    failure = format_message(failure_format, name.c_str());
+                }
+                report_error(failure, true);
             }
             if (!answer.empty()) {
                 chosen = answer;
@@ -56,16 +61,14 @@ FILE* open_named_file(const char* prompt, std::string& name, const char* mode, b
             name = chosen;
             return stream;
         }
-        const std::string failure = format_message(
-            reading ? "Can't open file, %s." : "Error opening file, %s.", chosen.c_str());
+        failure = format_message(failure_format, chosen.c_str());
+        if (std::feof(stdin)) {
+            report_error(failure, true);
+        }
         if (screen != nullptr) {
             std::fprintf(screen, "\nERROR: %s\n", failure.c_str());
             std::fflush(screen);
         }
-        if (std::feof(stdin)) {
-            report_error(failure, true);
-        }
-        name = chosen;
         batch = false;
     }
 }

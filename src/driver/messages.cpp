@@ -151,7 +151,8 @@ void show_status(const int count, const char* text) {
             break;
     }
     erase_status_line();
-    if (status_kinetics && program_state == batch_reaction) {
+    // With kinetics the spinner column is given up to the wider blank field.
+    if (status_kinetics) {
         std::fprintf(screen, "%-15s%-27s%37s", simulation.c_str(), message.c_str(), " ");
     } else {
         std::fprintf(screen, "%-15s%-27s%c%36s", simulation.c_str(), message.c_str(), spinner,

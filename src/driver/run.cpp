@@ -30,6 +30,7 @@ bool advection_warnings = true;
 bool transport_warnings = true;
 int status_number = 0;
 bool status_kinetics = false;
+int transport_step = 0;
 
 namespace {
 std::vector<FILE**> extra_files;  // streams of other folders closed at the end of the run
@@ -58,6 +59,7 @@ void init_driver() {
     transport_warnings = true;
     status_number = 0;
     status_kinetics = false;
+    transport_step = 0;
 }
 
 namespace {
@@ -144,6 +146,9 @@ void open_files(const int argc, char** argv) {
         output_name = argv[2];
     }
     output_file = open_named_file("Name of output file?", output_name, "w", argc >= 2);
+    // Unbuffered from the first write on, so that everything written so far is in the file
+    // whenever the run stops; setvbuf must come before any output on the stream.
+    std::setvbuf(output_file, nullptr, _IONBF, 0);
     std::fprintf(screen, "Output file: %s\n\n", output_name.c_str());
 
     log_file = std::fopen("vorlian.log", "w");
@@ -180,7 +185,6 @@ void open_files(const int argc, char** argv) {
 }
 
 void run_simulations() {
-    std::setvbuf(output_file, nullptr, _IONBF, 0);
     simulation_number = 0;
     print_heading("Reading data base.", true);
     input_stream = database_file;

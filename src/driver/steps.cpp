@@ -4,13 +4,14 @@
 
 #include <climits>
 
+#include "chemistry/chemistry.h"
 #include "driver/driver.h"
 #include "driver/internal.h"
 
 namespace vorlian {
 
 void run_consistency_pass() {
-    check_input_errors();
+    consistency_pass();
 }
 
 void run_initial_calculations() {}

@@ -7,6 +7,18 @@
 
 namespace vorlian {
 
+// Readers of the thermodynamic data blocks (database_blocks.cpp).
+int read_solution_species_block();
+int read_exchange_species_block();
+int read_surface_species_block();
+int read_solution_master_species_block();
+int read_exchange_master_species_block();
+int read_surface_master_species_block();
+int read_phases_block();
+int read_named_expressions_block();
+int read_llnl_aqueous_model_block();
+int read_solution_block();  // solution_reader.cpp
+
 bool incremental_reactions = false;
 std::vector<std::string> keyword_names;
 keyword_reader keyword_readers[keyword_count] = {};
@@ -208,6 +220,20 @@ void init_input() {
     keyword_readers[keyword_print] = read_print_block;
     keyword_readers[keyword_incremental_reactions] = read_incremental_reactions_block;
     keyword_readers[keyword_incremental] = read_incremental_reactions_block;
+    keyword_readers[keyword_solution_species] = read_solution_species_block;
+    keyword_readers[keyword_solution_master_species] = read_solution_master_species_block;
+    keyword_readers[keyword_phases] = read_phases_block;
+    keyword_readers[keyword_solution] = read_solution_block;  // sorts the solutions itself
+    keyword_readers[keyword_exchange_species] = read_exchange_species_block;
+    keyword_readers[keyword_exchange_master_species] = read_exchange_master_species_block;
+    keyword_readers[keyword_surface_species] = read_surface_species_block;
+    keyword_readers[keyword_surface_master_species] = read_surface_master_species_block;
+    keyword_readers[keyword_named_analytical_expression] = read_named_expressions_block;
+    keyword_readers[keyword_named_analytical_expressions] = read_named_expressions_block;
+    keyword_readers[keyword_named_expressions] = read_named_expressions_block;
+    keyword_readers[keyword_named_log_k] = read_named_expressions_block;
+    keyword_readers[keyword_llnl_aqueous_model_parameters] = read_llnl_aqueous_model_block;
+    keyword_readers[keyword_llnl_aqueous_model] = read_llnl_aqueous_model_block;
     init_controls();
 }
 

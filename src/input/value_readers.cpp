@@ -88,18 +88,18 @@ bool read_int_range_list(const std::string& text, std::size_t& pos, const bool p
             pos = before;
             return ok;
         }
+        // The first number is kept and checked as in a plain integer list.
         list.push_back(first);
-        // A leading '-' is a sign; a '-' after the first character makes a range.
-        if (word.find('-', 1) == std::string::npos) {
-            if (positive && first < 1) {
-                error_with_line("Expected an integer greater than zero.");
-                ok = false;
-            }
+        if (positive && first < 1) {
+            error_with_line("Expected an integer greater than zero.");
+            ok = false;
+        }
+        // Any '-' makes the word a range n-m: it becomes a blank and two integers must
+        // follow, so a lone negative number is not a range and is reported.
+        std::string range = word;
+        if (!replace_first("-", " ", range)) {
             continue;
         }
-        // A range n-m: the '-' becomes a blank and two integers must follow.
-        std::string range = word;
-        replace_first("-", " ", range);
         int n = 0;
         int m = 0;
         if (std::sscanf(range.c_str(), "%d %d", &n, &m) != 2) {

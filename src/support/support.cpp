@@ -137,12 +137,9 @@ bool equal_within(const double a, const double b, const double tolerance) {
     return std::fabs(a - b) <= tolerance;
 }
 
-namespace {
-// ln 10 formed as ln 2 * log2 10 once, as the clipped power always has been.
-const double ln_10 = std::log(2.0) * std::log2(10.0);
-}  // namespace
-
 double exp10_clipped(const double x) {
+    // ln 10 formed once as ln 2 * log2 10, as the clipped power always has been.
+    static const double ln_10 = std::log(2.0) * std::log2(10.0);
     if (x < -40.0) {
         return 0.0;
     }

@@ -1,0 +1,114 @@
+// Output: the printed result blocks and the selected-output file.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace vorlian {
+
+struct master;
+struct species;
+struct phase;
+
+// One name of a selected-output list with the record it names, resolved when the headings
+// are written (null when the name is unknown).
+template <typename T>
+struct punch_entry {
+    std::string name;    // name as written in the block
+    T* record = nullptr;  // resolved record; null = unknown
+};
+
+// The selected-output settings: one set for the whole run.
+struct selected_output_settings {
+    bool defined = false;           // a SELECTED_OUTPUT block has been read
+    bool headings_pending = false;  // the heading line must be written before the next row
+    std::string file_name;          // name of the open file
+    FILE* file = nullptr;           // the open file; null = none
+    // Identifier columns.
+    bool sim = true;
+    bool state = true;
+    bool soln = true;
+    bool dist = true;
+    bool time = true;
+    bool step = true;
+    bool ph = true;
+    bool pe = true;
+    bool rxn = false;
+    bool temp = false;
+    bool alk = false;
+    bool mu = false;
+    bool water = false;
+    bool charge_balance = false;
+    bool percent_error = false;
+    bool high_precision = false;  // 20-wide cells with 12 digits
+    bool inverse = true;          // inverse-modeling columns
+    bool user_punch = true;       // USER_PUNCH columns
+    std::vector<punch_entry<master>> totals;             // -totals: element or valence names
+    std::vector<punch_entry<species>> molalities;        // -molalities: species
+    std::vector<punch_entry<species>> activities;        // -activities: species
+    std::vector<punch_entry<phase>> pure_phases;         // -equilibrium_phases: phases
+    std::vector<punch_entry<phase>> si;                  // -saturation_indices: phases
+    std::vector<punch_entry<phase>> gases;               // -gases: gas phases
+    std::vector<std::string> kinetics;                   // -kinetic_reactants: rate names
+    std::vector<std::string> s_s;                        // -solid_solutions: component names
+    std::vector<std::string> isotopes;                   // -isotopes: isotope-ratio names
+    std::vector<std::string> calculate_values;           // -calculate_values: names
+};
+
+// Result blocks printed by other folders, called by print_results in their place in the
+// sequence; a null entry prints nothing.
+struct output_print_hooks {
+    int (*kinetic_reactants)() = nullptr;    // "Kinetics" block
+    int (*user_print)() = nullptr;           // the USER_PRINT program
+    int (*gas_composition)() = nullptr;      // "Gas phase" block
+    int (*solid_solutions)() = nullptr;      // "Solid solutions" block
+    int (*surface_composition)() = nullptr;  // "Surface composition" block
+    int (*isotopes)() = nullptr;             // initial isotopes, isotope ratios and alphas
+};
+
+// Global state
+extern int pr_all;  // all-results switch: no result is printed while 0; 1 at start
+extern output_print_hooks print_hooks;  // set by the folders that print those blocks
+extern selected_output_settings punch;  // defaults at start; persists across simulations
+extern std::vector<std::string> user_punch_headings;  // -headings of USER_PUNCH; empty at start
+extern int user_punch_column;  // PUNCH items written in the current row; 0 at the row start
+
+// Reads a SELECTED_OUTPUT block (and its synonyms). Returns the class of the line that ended
+// it. Opens "selected.out" at the end when no file is open.
+int read_selected_output_block();
+
+// Writes the heading line when selected output is defined, the punch switch is on and a new
+// block asked for headings; resolves the list names, warning about unknown ones.
+void write_selected_output_headings();
+
+// Writes one row of the current calculation result.
+void write_selected_output_row();
+
+// Writes the results of the current calculation to the output file, block by block, as the
+// PRINT switches say. Returns 1. Sorts the species list into print order first.
+int print_results();
+
+// The single blocks (each returns 1; nothing is printed while its switch is off).
+int print_entities_in_use();
+int print_mixture();
+int print_irreversible_reaction();
+int print_phase_assemblage();
+int print_exchange_composition();
+int print_solution_composition();
+int print_redox_couples();
+int print_species_distribution();
+int print_saturation_table();
+
+// Writes one USER_PUNCH cell (called by the BASIC PUNCH statement) and advances the column.
+void punch_user_cell(const std::string& text);
+
+// Whether an isotope ratio or a calculated value of that name is defined (false until those
+// definitions are part of the program).
+bool isotope_ratio_defined(const std::string& name);
+bool calculate_value_defined(const std::string& name);
+
+// Sets every global of the output folder to its start value.
+void init_output();
+
+}  // namespace vorlian

@@ -1,0 +1,533 @@
+// The printed result blocks: entities in use, the mixture and reaction added, the phase
+// assemblage, the exchange composition, the solution composition and description, redox
+// couples, the distribution of species and the saturation indices.
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "chemistry/chemistry.h"
+#include "driver/driver.h"
+#include "input/input.h"
+#include "output/output.h"
+#include "reactions/reactions.h"
+#include "solver/solver.h"
+#include "support/support.h"
+
+namespace vorlian {
+
+int pr_all = 1;
+output_print_hooks print_hooks;
+
+namespace {
+
+const double ln_ten = std::log(10.0);
+
+bool reaction_state() {
+    return program_state >= batch_reaction;
+}
+
+const std::string& master_name(const master* m) {
+    static const std::string none;
+    return m != nullptr && m->element != nullptr ? m->element->name : none;
+}
+
+// log10 of the ion activity product of a phase's model reaction.
+double log_iap(const phase& p) {
+    double sum = 0.0;
+    for (std::size_t i = 1; i < p.model_reaction.token.size(); ++i) {
+        const reaction_token& t = p.model_reaction.token[i];
+        sum += t.coef * t.species->log_act;
+    }
+    return sum;
+}
+
+// The master species under which a printing-list entry is listed: the valence state of its
+// master's species when there is one, else the element's primary master.
+const master* listing_master(const species_list_entry& entry) {
+    const species* s = entry.master != nullptr ? entry.master->species : nullptr;
+    if (s != nullptr && s->secondary_master != nullptr) {
+        return s->secondary_master;
+    }
+    if (s != nullptr && s->primary_master != nullptr) {
+        return s->primary_master;
+    }
+    return entry.master;
+}
+
+void set_water_log_molal() {
+    if (water_species != nullptr) {
+        water_species->log_molal = water_species->log_act;
+    }
+}
+
+}  // namespace
+
+int print_entities_in_use() {
+    if (!pr.use || !pr_all || !reaction_state()) {
+        return 1;
+    }
+    int index = 0;
+    if (use.mix.in) {
+        const mix* m = use.mix.ptr != nullptr ? use.mix.ptr : mix_bsearch(use.mix.n_user, index);
+        if (m != nullptr) {
+            std::fprintf(output_file, "Using mix %d.\t%s\n", use.mix.n_user, m->description.c_str());
+        }
+    } else {
+        const solution* s = solution_bsearch(use.solution.n_user, index);
+        std::fprintf(output_file, "Using solution %d.\t%s\n", use.solution.n_user,
+                     s != nullptr ? s->description.c_str() : "");
+    }
+    const auto line_for = [](const char* what, const bool in, const int n,
+                             const std::string* description) {
+        if (in) {
+            std::fprintf(output_file, "Using %s %d.\t%s\n", what, n,
+                         description != nullptr ? description->c_str() : "");
+        }
+    };
+    const exchange* ex = use.exchange.in ? exchange_bsearch(use.exchange.n_user, index) : nullptr;
+    line_for("exchange", use.exchange.in, use.exchange.n_user,
+             ex != nullptr ? &ex->description : nullptr);
+    const surface* su = use.surface.in ? surface_bsearch(use.surface.n_user, index) : nullptr;
+    line_for("surface", use.surface.in, use.surface.n_user,
+             su != nullptr ? &su->description : nullptr);
+    const pp_assemblage* pp =
+        use.pp_assemblage.in ? pp_assemblage_bsearch(use.pp_assemblage.n_user, index) : nullptr;
+    line_for("pure phase assemblage", use.pp_assemblage.in, use.pp_assemblage.n_user,
+             pp != nullptr ? &pp->description : nullptr);
+    const s_s_assemblage* ss =
+        use.s_s_assemblage.in ? s_s_assemblage_bsearch(use.s_s_assemblage.n_user, index)
+                              : nullptr;
+    line_for("solid solution assemblage", use.s_s_assemblage.in, use.s_s_assemblage.n_user,
+             ss != nullptr ? &ss->description : nullptr);
+    const gas_phase* gp = use.gas_phase.in ? gas_phase_bsearch(use.gas_phase.n_user, index)
+                                           : nullptr;
+    line_for("gas phase", use.gas_phase.in, use.gas_phase.n_user,
+             gp != nullptr ? &gp->description : nullptr);
+    const temperature* t =
+        use.temperature.in ? temperature_search(use.temperature.n_user, index) : nullptr;
+    line_for("temperature", use.temperature.in, use.temperature.n_user,
+             t != nullptr ? &t->description : nullptr);
+    if (use.irrev.in && !(program_state == transport && transport_step == 0)) {
+        const irreversible_reaction* r = irreversible_reaction_search(use.irrev.n_user, index);
+        line_for("reaction", true, use.irrev.n_user, r != nullptr ? &r->description : nullptr);
+    }
+    if (use.kinetics.in) {
+        const int number =
+            (program_state == advection || program_state == transport) ? use.kinetics.n_user : -2;
+        const kinetics* k = kinetics_bsearch(number, index);
+        line_for("kinetics", true, use.kinetics.n_user, k != nullptr ? &k->description : nullptr);
+    }
+    std::fprintf(output_file, "\n");
+    return 1;
+}
+
+int print_mixture() {
+    if (!pr.use || !pr_all || !use.mix.in || !reaction_state()) {
+        return 1;
+    }
+    int index = 0;
+    const mix* m = use.mix.ptr != nullptr ? use.mix.ptr : mix_bsearch(use.mix.n_user, index);
+    if (m == nullptr) {
+        return 1;
+    }
+    std::fprintf(output_file, "Mixture %d.\t%s\n\n", use.mix.n_user, m->description.c_str());
+    for (const mix_component& c : m->components) {
+        const solution* s = solution_bsearch(c.equilibrium_solution, index);
+        if (s == nullptr) {
+            ++input_error_count;
+            return 0;
+        }
+        std::fprintf(output_file, "\t%11.3e Solution %d\t%-55s\n", c.fraction,
+                     c.equilibrium_solution, s->description.c_str());
+    }
+    std::fprintf(output_file, "\n");
+    return 1;
+}
+
+int print_irreversible_reaction() {
+    if (!pr.use || !pr_all || !use.irrev.in || !reaction_state()) {
+        return 1;
+    }
+    if (program_state == transport && transport_step == 0) {
+        return 1;
+    }
+    int index = 0;
+    const irreversible_reaction* r =
+        use.irrev.ptr != nullptr ? use.irrev.ptr
+                                 : irreversible_reaction_search(use.irrev.n_user, index);
+    if (r == nullptr) {
+        return 1;
+    }
+    std::fprintf(output_file, "Reaction %d.\t%s\n\n", use.irrev.n_user, r->description.c_str());
+    std::fprintf(output_file, "\t%11.3e moles of the following reaction have been added:\n\n",
+                 step_amount);
+    std::fprintf(output_file, "\t%-15s%10s\n", " ", "Relative");
+    std::fprintf(output_file, "\t%-15s%10s\n\n", "Reactant", "moles");
+    for (const name_coefficient& reactant : r->reactants) {
+        std::fprintf(output_file, "\t%-15s%10.2f\n", reactant.name.c_str(), reactant.coef);
+    }
+    std::fprintf(output_file, "\n");
+    std::fprintf(output_file, "\t%-15s%10s\n", " ", "Relative");
+    std::fprintf(output_file, "\t%-15s%10s\n", "Element", "moles");
+    for (const elt_list_entry& e : r->elements) {
+        std::fprintf(output_file, "\t%-15s%10.2f\n", e.element->name.c_str(), e.coef);
+    }
+    std::fprintf(output_file, "\n");
+    return 1;
+}
+
+int print_phase_assemblage() {
+    if (!pr.pp_assemblage || !pr_all || first_pure_phase == nullptr) {
+        return 1;
+    }
+    print_centered_heading("Phase assemblage");
+    std::fprintf(output_file, "%72s\n", "Moles in assemblage");
+    std::fprintf(output_file, "\t%-15s%7s%8s%8s", "Phase", "SI", "log IAP", "log KT");
+    std::fprintf(output_file, "%11s%11s%11s", "Initial", "Final", "Delta");
+    std::fprintf(output_file, "\n\n");
+    for (const auto& u_ptr : unknowns) {
+        unknown& u = *u_ptr;
+        if (u.kind != pure_phase_unknown) {
+            continue;
+        }
+        const phase& p = *u.phase;
+        if (!p.in_model || p.model_reaction.token.empty()) {
+            std::fprintf(output_file, "\t%-15s%23s", p.name.c_str(), "Element not present.");
+        } else {
+            const double iap = log_iap(p);
+            std::fprintf(output_file, "\t%-15s%7.2f%8.2f%8.2f", p.name.c_str(), iap - p.log_k_t,
+                         iap, p.log_k_t);
+        }
+        if (u.amount < 0.0) {
+            u.amount = 0.0;
+        }
+        const pure_phase* pp = u.pure_phase;
+        double initial = pp != nullptr ? pp->moles + pp->delta : 0.0;
+        if (program_state == transport && pp != nullptr) {
+            initial = pp->initial_moles;
+        }
+        const double final_moles = u.amount;
+        std::string text = format_message("%11.3e%11.3e%11.3e", initial, final_moles,
+                                          final_moles - initial);
+        if (final_moles <= 0.0 && text.size() >= 22) {
+            // A phase that is gone shows an empty "Final" column.
+            for (std::size_t i = 11; i < 22; ++i) {
+                text[i] = ' ';
+            }
+        }
+        if (pp == nullptr || !pp->alternative_formula) {
+            std::fprintf(output_file, "%33s\n", text.c_str());
+        } else {
+            std::fprintf(output_file, "\n\t\t%-15s%-15s%33s\n", pp->alternative_formula->c_str(),
+                         " is reactant", text.c_str());
+        }
+    }
+    std::fprintf(output_file, "\n");
+    return 1;
+}
+
+int print_exchange_composition() {
+    if (!pr.exchange || !pr_all || !use.exchange.in) {
+        return 1;
+    }
+    if (reaction_state()) {
+        print_centered_heading("Exchange composition");
+    }
+    set_water_log_molal();
+    const master* previous = nullptr;
+    for (const species_list_entry& entry : species_list) {
+        const species* s = entry.species;
+        if (s == nullptr || s->species_type != type_ex) {
+            continue;
+        }
+        const master* m = listing_master(entry);
+        if (m == nullptr) {
+            continue;
+        }
+        if (previous == nullptr || master_name(m) != master_name(previous)) {
+            previous = m;
+            const double amount = m->unknown != nullptr ? m->unknown->amount : 0.0;
+            std::fprintf(output_file, "%-14s%12.3e mol", master_name(m).c_str(), amount);
+            const exchange_component* comp =
+                m->unknown != nullptr ? m->unknown->exchange_component : nullptr;
+            if (comp != nullptr && comp->tied_phase) {
+                std::fprintf(output_file, "\t[%g (mol %s)/(mol %s)]", comp->sites_per_reactant,
+                             comp->formula.c_str(), comp->tied_phase->c_str());
+            } else if (comp != nullptr && comp->rate_name) {
+                std::fprintf(output_file, "\t[%g (mol %s)/(mol kinetic reactant %s)]",
+                             comp->sites_per_reactant, comp->formula.c_str(),
+                             comp->rate_name->c_str());
+            }
+            std::fprintf(output_file, "\n\n");
+            std::fprintf(output_file, "\t%-15s%12s%12s%12s%10s\n", " ", " ", "Equiv-  ",
+                         "Equivalent", "Log ");
+            std::fprintf(output_file, "\t%-15s%12s%12s%12s%10s\n\n", "Species", "Moles  ",
+                         "alents  ", "Fraction", "Gamma");
+        }
+        if (m->total > 1e-10) {
+            const double e = s->equivalents;
+            const double z = m->species != nullptr ? m->species->charge : 0.0;
+            double f = 1.0;
+            if (e != 0.0) {
+                f = std::fabs(e) / m->total;
+            } else {
+                f = z == 0.0 ? 1.0 / m->total : 1.0;
+            }
+            const double zz = z == 0.0 ? 1.0 : std::fabs(z);
+            std::fprintf(output_file, "\t%-15s%12.3e%12.3e%12.3e%10.3f\n", s->name.c_str(),
+                         s->moles, s->moles * zz * e, s->moles * f, s->log_gamma - std::log10(f));
+        }
+    }
+    std::fprintf(output_file, "\n");
+    return 1;
+}
+
+int print_solution_composition() {
+    if (!pr.totals || !pr_all) {
+        return 1;
+    }
+    print_centered_heading("Solution composition");
+    std::fprintf(output_file, "\t%-15s%12s%12s\n\n", "Elements", "Molality", "Moles");
+    bool printed = false;
+    for (const auto& u_ptr : unknowns) {
+        const unknown& u = *u_ptr;
+        if (&u == alkalinity_unknown) {
+            std::fprintf(output_file, "\t%-15s%12.3e%12.3e\n", u.name.c_str(),
+                         u.residual_sum / mass_water_aq, u.residual_sum);
+            printed = true;
+        }
+        if (&u == ph_unknown || &u == pe_unknown) {
+            continue;
+        }
+        if (&u == charge_balance_unknown) {
+            std::fprintf(output_file, "\t%-15s%12.3e%12.3e", u.name.c_str(),
+                         u.calculated_total / mass_water_aq, u.calculated_total);
+            std::fprintf(output_file, "  Charge balance\n");
+            printed = true;
+        } else if (u.kind == phase_boundary) {
+            std::fprintf(output_file, "\t%-15s%12.3e%12.3e", u.name.c_str(),
+                         u.calculated_total / mass_water_aq, u.calculated_total);
+            std::fprintf(output_file, "  Equilibrium with %s\n",
+                         u.phase != nullptr ? u.phase->name.c_str() : "");
+            printed = true;
+        } else if (u.kind == mass_balance) {
+            std::fprintf(output_file, "\t%-15s%12.3e%12.3e\n", u.name.c_str(),
+                         u.calculated_total / mass_water_aq, u.calculated_total);
+            printed = true;
+        }
+    }
+    if (!printed) {
+        std::fprintf(output_file, "\t%-15s", "Pure water\n");
+    }
+    std::fprintf(output_file, "\n");
+
+    print_centered_heading("Description of solution");
+    const auto constraint_text = [](const unknown* u, const bool pe_line) {
+        if (u == nullptr) {
+            std::fprintf(output_file, "\n");
+        } else if (u == charge_balance_unknown) {
+            std::fprintf(output_file, "  Charge balance\n");
+        } else if (u->kind == phase_boundary) {
+            std::fprintf(output_file, "  Equilibrium with %s\n",
+                         u->phase != nullptr ? u->phase->name.c_str() : "");
+        } else if (!pe_line && u->kind == alkalinity) {
+            std::fprintf(output_file, "  Adjust alkalinity\n");
+        } else if (pe_line && u->kind == hydrogen_mass) {
+            std::fprintf(output_file, "  Adjusted to redox equilibrium\n");
+        } else {
+            std::fprintf(output_file, "\n");
+        }
+    };
+    std::fprintf(output_file, "%45s%7.3f    ", "pH  = ", solution_ph);
+    constraint_text(ph_unknown, false);
+    std::fprintf(output_file, "%45s%7.3f    ", "pe  = ", solution_pe);
+    constraint_text(pe_unknown, true);
+    const double water_log_act = water_species != nullptr ? water_species->log_act : 0.0;
+    std::fprintf(output_file, "%45s%7.3f\n", "Activity of water  = ", std::pow(10.0, water_log_act));
+    std::fprintf(output_file, "%45s%11.3e\n", "Ionic strength  = ", mu_x);
+    std::fprintf(output_file, "%45s%11.3e\n", "Mass of water (kg)  = ", mass_water_aq);
+    if (alkalinity_unknown == nullptr) {
+        std::fprintf(output_file, "%45s%11.3e\n", "Total alkalinity (eq/kg)  = ",
+                     solution_total_alkalinity / mass_water_aq);
+    }
+    if (carbon_unknown == nullptr) {
+        std::fprintf(output_file, "%45s%11.3e\n", "Total carbon (mol/kg)  = ",
+                     solution_total_carbon / mass_water_aq);
+    }
+    std::fprintf(output_file, "%45s%11.3e\n", "Total CO2 (mol/kg)  = ",
+                 solution_total_carbonate / mass_water_aq);
+    std::fprintf(output_file, "%45s%7.3f\n", "Temperature (deg C)  = ", calc_tc);
+    std::fprintf(output_file, "%45s%11.3e\n", "Electrical balance (eq)  = ",
+                 solution_charge_balance);
+    // Pure water has no ions: its percent error is 0, not 0/0.
+    const double percent =
+        solution_total_ions > 0.0 ? 100.0 * solution_charge_balance / solution_total_ions : 0.0;
+    std::fprintf(output_file, "%45s%6.2f\n", "Percent error, 100*(Cat-|An|)/(Cat+|An|)  = ",
+                 percent);
+    std::fprintf(output_file, "%45s%3d\n", "Iterations  = ", iterations);
+    std::fprintf(output_file, "%45s%e\n", "Total H  = ", solution_total_h);
+    std::fprintf(output_file, "%45s%e\n", "Total O  = ", solution_total_o);
+    std::fprintf(output_file, "\n");
+    return 1;
+}
+
+int print_redox_couples() {
+    if (!pr.eh || !pr_all) {
+        return 1;
+    }
+    calc_tk = calc_tc + 273.15;
+    bool any = false;
+    for (std::size_t i = 0; i < master_table.size(); ++i) {
+        const master& mi = *master_table[i];
+        if (mi.in_model != 1 || mi.is_primary || mi.element == nullptr) {
+            continue;
+        }
+        const master* element_primary = mi.element->primary;
+        for (std::size_t j = i + 1; j < master_table.size(); ++j) {
+            const master& mj = *master_table[j];
+            if (mj.in_model != 1) {
+                continue;
+            }
+            if (mj.element == nullptr || mj.element->primary != element_primary) {
+                break;
+            }
+            // The half-reaction of the two valence states: j's reaction plus the multiple of
+            // i's that cancels the element's primary species, solved for the electron.
+            if (element_primary == nullptr || element_primary->species == nullptr) {
+                continue;
+            }
+            const std::string& primary_name = element_primary->species->name;
+            const double a = reaction_coef(mj.primary_reaction, primary_name);
+            const double b = reaction_coef(mi.primary_reaction, primary_name);
+            if (std::fabs(b) <= 1e-9 || electron_species == nullptr) {
+                continue;
+            }
+            work_reaction_clear();
+            work_reaction_add(mj.primary_reaction, 1.0);
+            work_reaction_add(mi.primary_reaction, -a / b, true);
+            if (!work_reaction_make_first(electron_species->name)) {
+                continue;
+            }
+            double pe = -log_k_at(work_reaction.logk, calc_tk);
+            for (std::size_t k = 1; k < work_reaction.token.size(); ++k) {
+                const work_token& t = work_reaction.token[k];
+                if (t.species != nullptr) {
+                    pe -= t.coef * t.species->log_act;
+                }
+            }
+            const double eh = pe * ln_ten * 0.0083147 * calc_tk * 0.010363392352852782;
+            if (!any) {
+                print_centered_heading("Redox couples");
+                std::fprintf(output_file, "\t%-15s%12s%12s\n\n", "Redox couple", "pe",
+                             "Eh (volts)");
+                any = true;
+            }
+            const std::string name = master_name(&mi) + "/" + master_name(&mj);
+            std::fprintf(output_file, "\t%-15s%12.4f%12.4f\n", name.c_str(), pe, eh);
+        }
+    }
+    if (any) {
+        std::fprintf(output_file, "\n");
+    }
+    return 1;
+}
+
+int print_species_distribution() {
+    if (!pr.species || !pr_all) {
+        return 1;
+    }
+    print_centered_heading("Distribution of species");
+    std::fprintf(output_file, "\t%-15s%12s%12s%10s%10s%10s\n", " ", " ", " ", "Log   ", "Log   ",
+                 "Log ");
+    std::fprintf(output_file, "\t%-15s%12s%12s%10s%10s%10s\n\n", "Species", "Molality",
+                 "Activity", "Molality", "Activity", "Gamma");
+    set_water_log_molal();
+    std::string current;
+    if (hplus_species != nullptr) {
+        const master* h = hplus_species->secondary_master != nullptr
+                              ? hplus_species->secondary_master
+                              : hplus_species->primary_master;
+        current = master_name(h);
+    }
+    double threshold = -1000.0;
+    for (const species_list_entry& entry : species_list) {
+        const species* s = entry.species;
+        if (s == nullptr || s->species_type == type_ex || s->species_type == type_surf ||
+            s->species_type == type_surf_psi) {
+            continue;
+        }
+        const master* m = listing_master(entry);
+        if (m != nullptr && master_name(m) != current) {
+            const double molality = m->total / mass_water_aq;
+            std::fprintf(output_file, "%-14s%12.3e\n", master_name(m).c_str(), molality);
+            current = master_name(m);
+            const double product = pr.censor * molality;
+            threshold = product > 0.0 ? std::log10(product) : -1000.0;
+        }
+        if (s->log_molal <= threshold) {
+            continue;
+        }
+        const double log_molality =
+            s == water_species ? std::log10(s->moles / mass_water_aq) : s->log_molal;
+        std::fprintf(output_file, "\t%-15s%12.3e%12.3e%10.3f%10.3f%10.3f\n", s->name.c_str(),
+                     s->moles / mass_water_aq, exp10_clipped(s->log_molal + s->log_gamma),
+                     log_molality, s->log_molal + s->log_gamma, s->log_gamma);
+    }
+    std::fprintf(output_file, "\n");
+    return 1;
+}
+
+int print_saturation_table() {
+    if (!pr.saturation_indices || !pr_all) {
+        return 1;
+    }
+    print_centered_heading("Saturation indices");
+    std::fprintf(output_file, "\t%-15s%7s%8s%8s\n\n", "Phase", "SI", "log IAP", "log KT");
+    for (const auto& p_ptr : phase_table) {
+        const phase& p = *p_ptr;
+        if (!p.in_model || p.phase_type != type_solid || p.model_reaction.token.empty()) {
+            continue;
+        }
+        const double iap = log_iap(p);
+        std::fprintf(output_file, "\t%-15s%7.2f%8.2f%8.2f  %s\n", p.name.c_str(), iap - p.log_k_t,
+                     iap, p.log_k_t, p.formula.c_str());
+    }
+    std::fprintf(output_file, "\n");
+    return 1;
+}
+
+int print_results() {
+    if (!pr_all) {
+        return 1;
+    }
+    if (pr.surface || pr.exchange || pr.species) {
+        sort_species_list_for_print();
+    }
+    print_entities_in_use();
+    print_mixture();
+    print_irreversible_reaction();
+    // Blocks of reactants and programs that other parts of the program print.
+    for (int (*block)() : {print_hooks.kinetic_reactants, print_hooks.user_print,
+                           print_hooks.gas_composition}) {
+        if (block != nullptr) {
+            block();
+        }
+    }
+    print_phase_assemblage();
+    for (int (*block)() : {print_hooks.solid_solutions, print_hooks.surface_composition}) {
+        if (block != nullptr) {
+            block();
+        }
+    }
+    print_exchange_composition();
+    if (print_hooks.isotopes != nullptr) {
+        print_hooks.isotopes();
+    }
+    print_solution_composition();
+    print_redox_couples();
+    print_species_distribution();
+    print_saturation_table();
+    return 1;
+}
+
+}  // namespace vorlian

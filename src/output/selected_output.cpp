@@ -1,0 +1,459 @@
+// The selected-output file: the SELECTED_OUTPUT block, the heading line and the rows.
+#include <cctype>
+#include <cstdio>
+
+#include "chemistry/chemistry.h"
+#include "driver/driver.h"
+#include "input/input.h"
+#include "output/output.h"
+#include "support/support.h"
+
+namespace vorlian {
+
+selected_output_settings punch;
+std::vector<std::string> user_punch_headings;
+int user_punch_column = 0;
+
+namespace {
+
+bool warned_punch_headings = false;  // the USER_PUNCH headings warning is given once a run
+
+// Opens the named file for the selected output, closing the one open before.
+bool open_punch_file(const std::string& name) {
+    if (punch.file != nullptr) {
+        std::fclose(punch.file);
+        punch.file = nullptr;
+    }
+    punch.file = std::fopen(name.c_str(), "w");
+    if (punch.file == nullptr) {
+        report_error(format_message("Can't open file, %s.", name.c_str()));
+        ++input_error_count;
+        return false;
+    }
+    punch.file_name = name;
+    close_at_end(&punch.file);
+    return true;
+}
+
+// Words of the rest of the line from `pos`.
+std::vector<std::string> words_from(const std::string& text, std::size_t pos) {
+    std::vector<std::string> words;
+    std::string word;
+    while (next_word(text, pos, word) != word_empty) {
+        words.push_back(word);
+    }
+    return words;
+}
+
+bool starts_upper(const std::string& name, const bool allow_paren) {
+    const unsigned char c = static_cast<unsigned char>(name[0]);
+    return std::isupper(c) || c == '[' || (allow_paren && c == '(');
+}
+
+template <typename T>
+void add_names(std::vector<punch_entry<T>>& list, const std::vector<std::string>& names,
+               const char* warning, const bool allow_paren) {
+    for (const std::string& name : names) {
+        if (warning != nullptr && !starts_upper(name, allow_paren)) {
+            report_warning(warning);
+            continue;
+        }
+        list.push_back({name, nullptr});
+    }
+}
+
+void add_plain_names(std::vector<std::string>& list, const std::vector<std::string>& names,
+                     const char* warning) {
+    for (const std::string& name : names) {
+        if (warning != nullptr && !starts_upper(name, false)) {
+            report_warning(warning);
+            continue;
+        }
+        list.push_back(name);
+    }
+}
+
+}  // namespace
+
+int read_selected_output_block() {
+    static const std::vector<std::string> options = {
+        "file",               // 0
+        "totals",             // 1
+        "molalities",         // 2
+        "mol",                // 3
+        "activities",         // 4
+        "equilibrium_phases", // 5
+        "pure_phases",        // 6
+        "equilibria",         // 7
+        "equilibrium",        // 8
+        "pure",               // 9
+        "saturation_indices", // 10
+        "si",                 // 11
+        "gases",              // 12
+        "kinetic_reactants",  // 13
+        "kinetics",           // 14
+        "kin",                // 15
+        "solid_solutions",    // 16
+        "isotopes",           // 17
+        "calculate_values",   // 18
+        "inverse_modeling",   // 19
+        "inverse",            // 20
+        "reset",              // 21
+        "simulation",         // 22
+        "sim",                // 23
+        "state",              // 24
+        "solution",           // 25
+        "soln",               // 26
+        "distance",           // 27
+        "dist",               // 28
+        "time",               // 29
+        "step",               // 30
+        "reaction",           // 31
+        "rxn",                // 32
+        "temperature",        // 33
+        "temp",               // 34
+        "ph",                 // 35
+        "pe",                 // 36
+        "alkalinity",         // 37
+        "alk",                // 38
+        "ionic_strength",     // 39
+        "mu",                 // 40
+        "water",              // 41
+        "charge_balance",     // 42
+        "percent_error",      // 43
+        "high_precision",     // 44
+        "user_punch",         // 45
+        "selected_output",    // 46
+        "selected_out",       // 47
+    };
+    static const char* const element_warning =
+        "Expected element name to begin with upper case letter.";
+    static const char* const species_warning =
+        "Expected species name to begin with upper case letter.";
+    punch.defined = true;
+    punch.headings_pending = true;
+    punch.totals.clear();
+    punch.molalities.clear();
+    punch.activities.clear();
+    punch.pure_phases.clear();
+    punch.si.clear();
+    punch.gases.clear();
+    punch.kinetics.clear();
+    punch.s_s.clear();
+    int previous = option_none;
+    int result = line_keyword;
+    for (;;) {
+        std::size_t pos = 0;
+        int opt = get_option(options, pos);
+        if (opt == option_keyword || opt == option_end_of_file) {
+            result = opt == option_keyword ? line_keyword : line_end_of_file;
+            break;
+        }
+        if (opt == option_none) {
+            // A line without an option continues the list of the previous option.
+            opt = previous;
+            pos = 0;
+        } else {
+            previous = opt;
+        }
+        const auto flag = [&](bool& setting) { setting = read_true_false(line, pos, true); };
+        switch (opt) {
+            case 0: {
+                std::string name = line.substr(pos);
+                trim_white_space(name);
+                open_punch_file(name);
+                break;
+            }
+            case 1:
+                add_names(punch.totals, words_from(line, pos), element_warning, false);
+                break;
+            case 2:
+            case 3:
+                add_names(punch.molalities, words_from(line, pos), species_warning, true);
+                break;
+            case 4:
+                add_names(punch.activities, words_from(line, pos), species_warning, true);
+                break;
+            case 5:
+            case 6:
+            case 7:
+            case 8:
+            case 9:
+                add_names(punch.pure_phases, words_from(line, pos), nullptr, false);
+                break;
+            case 10:
+            case 11:
+                add_names(punch.si, words_from(line, pos), nullptr, false);
+                break;
+            case 12:
+                add_names(punch.gases, words_from(line, pos), nullptr, false);
+                break;
+            case 13:
+            case 14:
+            case 15:
+                add_plain_names(punch.kinetics, words_from(line, pos), nullptr);
+                break;
+            case 16:
+                add_plain_names(punch.s_s, words_from(line, pos), nullptr);
+                break;
+            case 17:
+                add_plain_names(punch.isotopes, words_from(line, pos), element_warning);
+                break;
+            case 18:
+                add_plain_names(punch.calculate_values, words_from(line, pos), nullptr);
+                break;
+            case 19:
+            case 20:
+                flag(punch.inverse);
+                break;
+            case 21: {
+                const bool v = read_true_false(line, pos, true);
+                punch.sim = punch.state = punch.soln = punch.dist = punch.time = v;
+                punch.step = punch.ph = punch.pe = punch.rxn = punch.temp = v;
+                punch.alk = punch.mu = punch.water = punch.charge_balance = v;
+                punch.percent_error = v;
+                break;
+            }
+            case 22:
+            case 23:
+                flag(punch.sim);
+                break;
+            case 24:
+                flag(punch.state);
+                break;
+            case 25:
+            case 26:
+                flag(punch.soln);
+                break;
+            case 27:
+            case 28:
+                flag(punch.dist);
+                break;
+            case 29:
+                flag(punch.time);
+                break;
+            case 30:
+                flag(punch.step);
+                break;
+            case 31:
+            case 32:
+                flag(punch.rxn);
+                break;
+            case 33:
+            case 34:
+                flag(punch.temp);
+                break;
+            case 35:
+                flag(punch.ph);
+                break;
+            case 36:
+                flag(punch.pe);
+                break;
+            case 37:
+            case 38:
+                flag(punch.alk);
+                break;
+            case 39:
+            case 40:
+                flag(punch.mu);
+                break;
+            case 41:
+                flag(punch.water);
+                break;
+            case 42:
+                flag(punch.charge_balance);
+                break;
+            case 43:
+                flag(punch.percent_error);
+                break;
+            case 44:
+                flag(punch.high_precision);
+                if (punch.high_precision && convergence_tolerance > 1e-12) {
+                    convergence_tolerance = 1e-12;
+                }
+                break;
+            case 45:
+                flag(punch.user_punch);
+                break;
+            case 46:
+            case 47: {
+                bool on = true;
+                flag(on);
+                pr.punch = on ? 1 : 0;
+                break;
+            }
+            default:
+                // A data line before any option, or an option not in the list.
+                if (opt == option_none || opt == option_unrecognised) {
+                    report_error("Unknown input in SELECTED_OUTPUT keyword.");
+                    ++input_error_count;
+                    report_error(line_save);
+                }
+                break;
+        }
+    }
+    if (punch.file == nullptr) {
+        open_punch_file("selected.out");
+    }
+    return result;
+}
+
+void init_output() {
+    if (punch.file != nullptr) {
+        std::fclose(punch.file);
+    }
+    punch = selected_output_settings{};
+    pr_all = 1;
+    print_hooks = output_print_hooks{};
+    user_punch_headings.clear();
+    user_punch_column = 0;
+    warned_punch_headings = false;
+    keyword_readers[keyword_selected_output] = read_selected_output_block;
+    keyword_readers[keyword_select_output] = read_selected_output_block;
+    keyword_readers[keyword_selected_out] = read_selected_output_block;
+    keyword_readers[keyword_select_out] = read_selected_output_block;
+}
+
+}  // namespace vorlian
+
+namespace vorlian {
+
+namespace {
+
+int cell_width() {
+    return punch.high_precision ? 20 : 12;
+}
+
+void heading_cell(const std::string& text) {
+    if (punch.file != nullptr) {
+        std::fprintf(punch.file, "%*s\t", cell_width(), text.c_str());
+    }
+}
+
+}  // namespace
+
+void write_selected_output_headings() {
+    if (!punch.defined || !pr.punch || !punch.headings_pending) {
+        return;
+    }
+    const struct {
+        bool on;
+        const char* name;
+    } identifiers[] = {
+        {punch.sim, "sim"},         {punch.state, "state"},  {punch.soln, "soln"},
+        {punch.dist, "dist_x"},     {punch.time, "time"},    {punch.step, "step"},
+        {punch.ph, "pH"},           {punch.pe, "pe"},        {punch.rxn, "reaction"},
+        {punch.temp, "temp"},       {punch.alk, "Alk"},      {punch.mu, "mu"},
+        {punch.water, "mass_H2O"},  {punch.charge_balance, "charge"},
+        {punch.percent_error, "pct_err"},
+    };
+    for (const auto& id : identifiers) {
+        if (id.on) {
+            heading_cell(id.name);
+        }
+    }
+    for (auto& entry : punch.totals) {
+        heading_cell(entry.name);
+        entry.record = master_find(entry.name);
+        if (entry.record == nullptr) {
+            report_warning(format_message("Did not find master species, %s.", entry.name.c_str()));
+        }
+    }
+    const auto species_columns = [](std::vector<punch_entry<species>>& list, const char* prefix) {
+        for (auto& entry : list) {
+            heading_cell(prefix + entry.name);
+            entry.record = species_find(entry.name);
+            if (entry.record == nullptr) {
+                report_warning(format_message("Did not find species, %s.", entry.name.c_str()));
+            }
+        }
+    };
+    species_columns(punch.molalities, "m_");
+    species_columns(punch.activities, "la_");
+    const auto find_phase = [](punch_entry<phase>& entry) {
+        entry.record = phase_find(entry.name);
+        if (entry.record == nullptr) {
+            report_warning(format_message("Did not find phase, %s.", entry.name.c_str()));
+        }
+    };
+    for (auto& entry : punch.pure_phases) {
+        heading_cell(entry.name);
+        heading_cell("d_" + entry.name);
+        find_phase(entry);
+    }
+    for (auto& entry : punch.si) {
+        heading_cell("si_" + entry.name);
+        find_phase(entry);
+    }
+    if (!punch.gases.empty()) {
+        heading_cell("pressure");
+        heading_cell("total mol");
+        heading_cell("volume");
+    }
+    for (auto& entry : punch.gases) {
+        heading_cell("g_" + entry.name);
+        find_phase(entry);
+    }
+    for (const std::string& name : punch.kinetics) {
+        heading_cell("k_" + name);
+        heading_cell("dk_" + name);
+    }
+    for (const std::string& name : punch.s_s) {
+        heading_cell("s_" + name);
+    }
+    for (const std::string& name : punch.isotopes) {
+        heading_cell("I_" + name);
+        if (!isotope_ratio_defined(name)) {
+            report_warning(format_message(
+                "Did not find isotope_ratio definition for %s in -isotopes of "
+                "SELECTED_OUTPUT.\n%s must be defined in ISOTOPE_RATIO data block.",
+                name.c_str(), name.c_str()));
+        }
+    }
+    for (const std::string& name : punch.calculate_values) {
+        heading_cell("V_" + name);
+        if (!calculate_value_defined(name)) {
+            report_warning(format_message(
+                "Did not find calculate_values definition for %s in -calculate_values of "
+                "SELECTED_OUTPUT.\n%s must be defined in CALCULATE_VALUES data block.",
+                name.c_str(), name.c_str()));
+        }
+    }
+    if (punch.user_punch) {
+        for (const std::string& heading : user_punch_headings) {
+            heading_cell(heading);
+        }
+    }
+    if (punch.file != nullptr) {
+        std::fprintf(punch.file, "\n");
+        std::fflush(punch.file);
+    }
+    punch.headings_pending = false;
+}
+
+void punch_user_cell(const std::string& text) {
+    if (user_punch_column >= static_cast<int>(user_punch_headings.size()) &&
+        !warned_punch_headings) {
+        warned_punch_headings = true;
+        report_warning("USER_PUNCH: Headings count doesn't match number of calls to PUNCH.\n");
+    }
+    if (punch.file != nullptr) {
+        std::fprintf(punch.file, "%s\t", text.c_str());
+    }
+    ++user_punch_column;
+}
+
+}  // namespace vorlian
+
+namespace vorlian {
+
+// Isotope ratios and calculated values are not defined by any block yet.
+bool isotope_ratio_defined(const std::string&) {
+    return false;
+}
+
+bool calculate_value_defined(const std::string&) {
+    return false;
+}
+
+}  // namespace vorlian

@@ -1,0 +1,1175 @@
+// Conversion of a data0 set into the database: choice of species, minerals and gases,
+// reactions rewritten in master species, corrections, and the fitted log K expressions.
+//
+// Every species X is carried as an expansion G(X) = sum c_i G(S_i) + F(T), where G is
+// -(Gibbs energy of formation)/(RT ln 10), so that log K of any reaction is the sum of G over
+// its products minus the sum over its reactants. A data0 reaction "X + ... = ..." with log K
+// gives G(X) = sum (products - reactants) - log K. Expanding down to the data0 basis species
+// (with O2(g) replaced through the eh reaction 2 H2O = O2(g) + 4 H+ + 4 e-) and then changing
+// the basis to the database's primary master species gives every species and phase in one
+// common basis, in which the log K of any written reaction follows from the offsets F.
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <set>
+
+#include "data0/data0.h"
+#include "data0/internal.h"
+#include "support/support.h"
+
+namespace vorlian {
+
+namespace {
+
+// Electron coefficients below this are rounding of the 4-decimal data0 coefficients.
+constexpr double electron_tolerance = 1e-6;
+
+// Element and charge balance of a written reaction. The reader of the database accepts
+// 1e-9; data0 coefficients are exact decimals, so the sums are far inside that.
+constexpr double balance_tolerance = 1e-9;
+
+// Terms whose coefficient is below this after combination are dropped.
+constexpr double zero_coefficient = 1e-9;
+
+constexpr double kelvin_offset = 273.15;
+
+// Largest difference between the written expression and a grid value that the round trip
+// aims at.
+constexpr double round_trip_tolerance = 0.03;
+
+struct expansion {
+    linear_sum terms;     // species (data0 names) and coefficients
+    log_k_grid offset{};  // F on the grid
+};
+
+// A master species of the database.
+struct master_info {
+    std::string data0_name;  // data0 species
+    std::string name;        // database species name
+    std::string element;     // element part, "Fe" for Fe(3)
+    bool primary = false;    // primary master species of its element
+};
+
+struct conversion {
+    const data0_set* data = nullptr;                       // the parsed data0 file
+    std::map<std::string, const data0_entry*> aqueous;     // aqueous entries by data0 name
+    std::map<std::string, expansion> basis_cache;          // expansions in data0 basis species
+    std::map<std::string, expansion> primary_cache;        // expansions in primary masters
+    std::set<std::string> visiting;                        // reactions being expanded
+    std::map<std::string, expansion> basis_in_primary;     // data0 basis species in primaries
+    std::map<std::string, master_info> masters;            // data0 name -> master species
+    std::map<std::string, std::vector<std::string>> element_masters;  // element -> data0 names
+    std::set<std::string> organic_bases;                   // carbon auxiliary species dropped
+    std::map<std::string, bool> organic_cache;             // data0 name -> depends on them
+    std::map<std::string, std::string> database_name;      // data0 name -> kept species name
+    std::set<std::string> kept;                            // kept element symbols
+    std::string message;                                   // first failure
+};
+
+void add_scaled(log_k_grid& target, const log_k_grid& source, double factor) {
+    for (std::size_t i = 0; i < grid_size; ++i) {
+        target[i] += factor * source[i];
+    }
+}
+
+void add_scaled(linear_sum& target, const linear_sum& source, double factor) {
+    for (const auto& [name, coef] : source) {
+        target[name] += factor * coef;
+    }
+}
+
+void drop_zero_terms(linear_sum& terms) {
+    for (auto it = terms.begin(); it != terms.end();) {
+        if (std::fabs(it->second) < zero_coefficient) {
+            it = terms.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+bool is_water_term(const std::string& name) {
+    return name == "H2O" || name == "H+" || name == "e-";
+}
+
+double coefficient_of(const linear_sum& terms, const std::string& name) {
+    const auto found = terms.find(name);
+    return found == terms.end() ? 0.0 : found->second;
+}
+
+// Expansion of a data0 species in the data0 basis species, O2(g) replaced by the eh reaction.
+bool basis_expansion(conversion& c, const std::string& name, expansion& out) {
+    const auto cached = c.basis_cache.find(name);
+    if (cached != c.basis_cache.end()) {
+        out = cached->second;
+        return true;
+    }
+    expansion result;
+    if (name == "O2(g)") {
+        // 2 H2O = O2(g) + 4 H+ + 4 e-: G(O2(g)) = 2 G(H2O) - 4 G(H+) - 4 G(e-) + log K(eh).
+        result.terms = {{"H2O", 2.0}, {"H+", -4.0}, {"e-", -4.0}};
+        result.offset = c.data->eh_log_k;
+    } else if (name == "e-") {
+        result.terms = {{"e-", 1.0}};
+    } else {
+        const auto found = c.aqueous.find(name);
+        if (found == c.aqueous.end()) {
+            c.message = format_message("%s is used in a reaction but is not an aqueous species "
+                                       "of the data0 file", name.c_str());
+            return false;
+        }
+        const data0_entry& entry = *found->second;
+        if (!entry.has_reaction) {
+            result.terms = {{name, 1.0}};
+        } else {
+            if (!c.visiting.insert(name).second) {
+                c.message = format_message("the reactions of %s refer to each other in a cycle",
+                                           name.c_str());
+                return false;
+            }
+            for (std::size_t i = 0; i < grid_size; ++i) {
+                result.offset[i] = -entry.log_k[i];
+            }
+            for (const term& t : entry.reaction) {
+                expansion part;
+                if (!basis_expansion(c, t.name, part)) {
+                    return false;
+                }
+                add_scaled(result.terms, part.terms, t.coef);
+                add_scaled(result.offset, part.offset, t.coef);
+            }
+            c.visiting.erase(name);
+        }
+    }
+    drop_zero_terms(result.terms);
+    c.basis_cache[name] = result;
+    out = result;
+    return true;
+}
+
+// Expansion of a data0 species in the primary master species (data0 names) with H2O, H+, e-.
+bool primary_expansion(conversion& c, const std::string& name, expansion& out) {
+    const auto cached = c.primary_cache.find(name);
+    if (cached != c.primary_cache.end()) {
+        out = cached->second;
+        return true;
+    }
+    expansion basis;
+    if (!basis_expansion(c, name, basis)) {
+        return false;
+    }
+    expansion result;
+    result.offset = basis.offset;
+    for (const auto& [species, coef] : basis.terms) {
+        if (is_water_term(species)) {
+            result.terms[species] += coef;
+            continue;
+        }
+        const auto found = c.basis_in_primary.find(species);
+        if (found == c.basis_in_primary.end()) {
+            c.message = format_message("%s depends on the basis species %s, whose element has no "
+                                       "master species", name.c_str(), species.c_str());
+            return false;
+        }
+        add_scaled(result.terms, found->second.terms, coef);
+        add_scaled(result.offset, found->second.offset, coef);
+    }
+    drop_zero_terms(result.terms);
+    c.primary_cache[name] = result;
+    out = result;
+    return true;
+}
+
+std::string element_part(const std::string& element) {
+    return element.substr(0, element.find('('));
+}
+
+bool composition_kept(const conversion& c, const data0_entry& entry) {
+    for (const term& t : entry.composition) {
+        if (c.kept.count(t.name) == 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool has_element(const data0_entry& entry, const std::string& element) {
+    for (const term& t : entry.composition) {
+        if (t.name == element) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// True when the reaction of `name` depends, directly or through other species, on one of the
+// carbon auxiliary species that stand for organic compounds.
+bool depends_on_organic(conversion& c, const std::string& name) {
+    const auto cached = c.organic_cache.find(name);
+    if (cached != c.organic_cache.end()) {
+        return cached->second;
+    }
+    bool result = c.organic_bases.count(name) != 0;
+    const auto found = c.aqueous.find(name);
+    if (!result && found != c.aqueous.end()) {
+        for (const term& t : found->second->reaction) {
+            if (t.name != name && depends_on_organic(c, t.name)) {
+                result = true;
+                break;
+            }
+        }
+    }
+    c.organic_cache[name] = result;
+    return result;
+}
+
+// Organic species are dropped: carbon-bearing entries defined through a carbon auxiliary
+// species other than Methane(aq) (acetate, the amino acids, ... and also CO(aq), CN- and SCN-,
+// whose carbon valences have no master species), and aqueous names spelled as words (Urea).
+bool is_organic(conversion& c, const data0_entry& entry) {
+    if (!has_element(entry, "C") || entry.name == "Methane(aq)") {
+        return false;
+    }
+    if (depends_on_organic(c, entry.name)) {
+        return true;
+    }
+    for (const term& t : entry.reaction) {
+        if (depends_on_organic(c, t.name)) {
+            return true;
+        }
+    }
+    if (entry.section <= section_aqueous) {
+        std::string base = entry.name.substr(0, entry.name.find('('));
+        int run = 0;
+        for (const char ch : base) {
+            run = std::islower(static_cast<unsigned char>(ch)) != 0 ? run + 1 : 0;
+            if (run >= 3) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// Sets up the master species and the change from the data0 basis to the primary masters.
+bool set_up_masters(conversion& c, database_model& model) {
+    for (const master_definition& d : master_definitions()) {
+        database_master line;
+        line.element = d.element;
+        line.alk = d.alk;
+        line.gfw_formula = d.gfw_formula;
+        line.primary = std::string(d.element).find('(') == std::string::npos;
+        const std::string data0_name = d.data0_name;
+        if (data0_name == "e-") {
+            line.species = "e-";
+        } else if (c.aqueous.find(data0_name) == c.aqueous.end()) {
+            c.message = format_message("the master species %s of %s is not in the data0 file",
+                                       d.data0_name, d.element);
+            return false;
+        } else {
+            line.species = species_formula_from_data0(data0_name);
+        }
+        if (line.primary && line.element != "E") {
+            if (line.element == "Alkalinity") {
+                linear_sum composition;
+                double charge = 0.0;
+                std::string problem;
+                if (!parse_formula(line.gfw_formula, composition, charge, problem)) {
+                    c.message = problem;
+                    return false;
+                }
+                for (const auto& [element, count] : composition) {
+                    line.element_gfw += count * c.data->atomic_weights.at(element);
+                }
+            } else {
+                const auto weight = c.data->atomic_weights.find(line.element);
+                if (weight == c.data->atomic_weights.end()) {
+                    c.message = format_message("data0 has no atomic weight of %s", d.element);
+                    return false;
+                }
+                line.element_gfw = weight->second;
+            }
+        }
+        model.masters.push_back(line);
+        if (line.element == "Alkalinity") {
+            continue;
+        }
+        const std::string element = element_part(line.element);
+        auto existing = c.masters.find(data0_name);
+        if (existing == c.masters.end()) {
+            master_info info;
+            info.data0_name = data0_name;
+            info.name = line.species;
+            info.element = element;
+            info.primary = line.primary;
+            c.masters[data0_name] = info;
+            c.element_masters[element].push_back(data0_name);
+        } else if (line.primary) {
+            existing->second.primary = true;
+        }
+    }
+    // The change of basis: each primary master of an element is, in the data0 basis, the
+    // element's basis species times a coefficient plus H2O, H+ and e-; solving for the basis
+    // species expresses it in the primary master.
+    c.basis_in_primary["H2O"] = expansion{{{"H2O", 1.0}}, {}};
+    c.basis_in_primary["H+"] = expansion{{{"H+", 1.0}}, {}};
+    for (const auto& [data0_name, info] : c.masters) {
+        if (!info.primary || is_water_term(data0_name)) {
+            continue;
+        }
+        expansion basis;
+        if (!basis_expansion(c, data0_name, basis)) {
+            return false;
+        }
+        std::string basis_species;
+        double coef = 0.0;
+        for (const auto& [species, value] : basis.terms) {
+            if (is_water_term(species)) {
+                continue;
+            }
+            if (!basis_species.empty()) {
+                c.message = format_message("the primary master species %s is made of two data0 "
+                                           "basis species, %s and %s", data0_name.c_str(),
+                                           basis_species.c_str(), species.c_str());
+                return false;
+            }
+            basis_species = species;
+            coef = value;
+        }
+        if (basis_species.empty() || c.basis_in_primary.count(basis_species) != 0) {
+            c.message = format_message("the primary master species %s does not stand for a "
+                                       "data0 basis species of its own", data0_name.c_str());
+            return false;
+        }
+        expansion inverse;
+        inverse.terms[data0_name] = 1.0 / coef;
+        for (const auto& [species, value] : basis.terms) {
+            if (species != basis_species) {
+                inverse.terms[species] = -value / coef;
+            }
+        }
+        for (std::size_t i = 0; i < grid_size; ++i) {
+            inverse.offset[i] = -basis.offset[i] / coef;
+        }
+        c.basis_in_primary[basis_species] = inverse;
+    }
+    // Every master species needs a complete grid: species written in it inherit its gaps.
+    for (const auto& [data0_name, info] : c.masters) {
+        expansion e;
+        if (!primary_expansion(c, data0_name, e)) {
+            return false;
+        }
+        if (count_points(e.offset) != static_cast<int>(grid_size)) {
+            c.message = format_message("the master species %s has no complete log K grid",
+                                       data0_name.c_str());
+            return false;
+        }
+        c.database_name[data0_name] = info.name;
+    }
+    return true;
+}
+
+bool is_master(const conversion& c, const std::string& data0_name) {
+    return c.masters.count(data0_name) != 0;
+}
+
+// Puts all atoms of `element` in `terms` into the master `target`: secondary masters of the
+// element are first replaced by their primary expansions, then the primary master by the
+// target and its expansion.
+bool move_element(conversion& c, linear_sum& terms, const std::string& element,
+                  const std::string& target) {
+    const std::string& primary = c.element_masters[element].front();
+    for (const std::string& master : c.element_masters[element]) {
+        if (master == primary || terms.count(master) == 0) {
+            continue;
+        }
+        const double coef = terms[master];
+        terms.erase(master);
+        expansion e;
+        if (!primary_expansion(c, master, e)) {
+            return false;
+        }
+        add_scaled(terms, e.terms, coef);
+    }
+    drop_zero_terms(terms);
+    if (target != primary) {
+        expansion e;
+        if (!primary_expansion(c, target, e)) {
+            return false;
+        }
+        const double amount = coefficient_of(terms, primary) / coefficient_of(e.terms, primary);
+        add_scaled(terms, e.terms, -amount);
+        terms[target] += amount;
+        drop_zero_terms(terms);
+    }
+    return true;
+}
+
+// Chooses the master species in which a data0 species or phase is written. The first choice
+// is the data0 reaction itself, with every species that is not a master replaced by its
+// expansion in primary masters. When that leaves electrons (the data0 reaction goes through
+// O2(g) or a basis species of another valence), each redox element is moved wholly into one
+// of its masters, and the combination without electrons that keeps most of the data0 form is
+// taken ("NH4+ = NH3 + H+" rather than nitrate and electrons). Mixed-valence species keep the
+// data0 form with electrons (thiosulfate from sulfate).
+bool choose_terms(conversion& c, const data0_entry& entry, linear_sum& terms) {
+    terms.clear();
+    if (!entry.has_reaction) {
+        expansion e;
+        if (!primary_expansion(c, entry.name, e)) {
+            return false;
+        }
+        terms = e.terms;
+    } else {
+        for (const term& t : entry.reaction) {
+            if (is_master(c, t.name) || is_water_term(t.name)) {
+                terms[t.name] += t.coef;
+            } else {
+                expansion e;
+                if (!primary_expansion(c, t.name, e)) {
+                    return false;
+                }
+                add_scaled(terms, e.terms, t.coef);
+            }
+        }
+        drop_zero_terms(terms);
+    }
+    if (std::fabs(coefficient_of(terms, "e-")) < electron_tolerance) {
+        terms.erase("e-");
+        return true;
+    }
+    std::vector<std::string> redox;
+    for (const term& t : entry.composition) {
+        if (t.name != "H" && t.name != "O" && c.element_masters[t.name].size() > 1) {
+            redox.push_back(t.name);
+        }
+    }
+    // choice[i] = -1 keeps the element as it is; otherwise the index of the target master.
+    std::vector<int> choice(redox.size(), -1);
+    linear_sum best;
+    int best_kept = -1;
+    while (true) {
+        linear_sum trial = terms;
+        int kept = 0;
+        bool ok = true;
+        for (std::size_t i = 0; i < redox.size() && ok; ++i) {
+            if (choice[i] < 0) {
+                ++kept;
+            } else {
+                ok = move_element(c, trial, redox[i],
+                                  c.element_masters[redox[i]][static_cast<std::size_t>(choice[i])]);
+            }
+        }
+        if (!ok) {
+            return false;
+        }
+        if (std::fabs(coefficient_of(trial, "e-")) < electron_tolerance && kept > best_kept) {
+            trial.erase("e-");
+            best = trial;
+            best_kept = kept;
+        }
+        // Next combination, the first element varying fastest.
+        std::size_t i = 0;
+        for (; i < redox.size(); ++i) {
+            const int options = static_cast<int>(c.element_masters[redox[i]].size());
+            if (++choice[i] < options) {
+                break;
+            }
+            choice[i] = -1;
+        }
+        if (i == redox.size()) {
+            break;
+        }
+    }
+    if (best_kept >= 0) {
+        terms = best;
+    }
+    return true;
+}
+
+// log K of the association reaction "sum terms = X" from the offsets.
+bool association_log_k(conversion& c, const std::string& data0_name, const linear_sum& terms,
+                       log_k_grid& log_k) {
+    expansion x;
+    if (!primary_expansion(c, data0_name, x)) {
+        return false;
+    }
+    log_k = x.offset;
+    linear_sum check = x.terms;
+    for (const auto& [species, coef] : terms) {
+        expansion e;
+        if (!primary_expansion(c, species, e)) {
+            return false;
+        }
+        add_scaled(log_k, e.offset, -coef);
+        add_scaled(check, e.terms, -coef);
+    }
+    drop_zero_terms(check);
+    if (!check.empty()) {
+        c.message = format_message("the reaction chosen for %s does not reproduce its "
+                                   "composition (%s is left over)", data0_name.c_str(),
+                                   check.begin()->first.c_str());
+        return false;
+    }
+    return true;
+}
+
+// The terms in the order written: other species by name ignoring case, then H+, e-, H2O.
+std::vector<term> ordered_terms(const conversion& c, const linear_sum& terms) {
+    std::vector<term> result;
+    for (const auto& [species, coef] : terms) {
+        if (!is_water_term(species)) {
+            result.push_back(term{c.database_name.at(species), coef});
+        }
+    }
+    std::sort(result.begin(), result.end(),
+              [](const term& a, const term& b) {
+                  const int order = compare_nocase(a.name, b.name);
+                  return order != 0 ? order < 0 : a.name < b.name;
+              });
+    for (const char* water : {"H+", "e-", "H2O"}) {
+        const double coef = coefficient_of(terms, water);
+        if (coef != 0.0) {
+            result.push_back(term{water, coef});
+        }
+    }
+    return result;
+}
+
+// The number formatted as written in the database, read back: the round trip uses what a
+// reader of the file gets.
+double as_written(double value) {
+    return std::strtod(format_coefficient(value).c_str(), nullptr);
+}
+
+void fit_entry(const database_model& model, database_entry& entry, double& worst,
+               std::string& worst_entry) {
+    if (!entry.fixed_expression) {
+        fit_log_k(entry.log_k, model.temperatures, entry.fit);
+    }
+    std::array<double, 5> written{};
+    for (std::size_t k = 0; k < written.size(); ++k) {
+        written[k] = as_written(entry.fit.a[k]);
+    }
+    double error = 0.0;
+    for (std::size_t i = 0; i < grid_size; ++i) {
+        if (is_missing(entry.log_k[i])) {
+            continue;
+        }
+        const double value = entry.fit.term_count > 1
+                                 ? evaluate_fit(written, model.temperatures[i] + kelvin_offset)
+                                 : std::strtod(format_log_k(entry.fit.log_k_25).c_str(), nullptr);
+        error = std::max(error, std::fabs(value - entry.log_k[i]));
+    }
+    entry.fit.worst_error = error;
+    if (error > worst) {
+        worst = error;
+        worst_entry = entry.name;
+    }
+}
+
+// Composition and charge of a species name; the electron has no elements and charge -1.
+bool species_composition(const std::string& name, linear_sum& composition, double& charge,
+                         std::string& message) {
+    if (name == "e-") {
+        composition.clear();
+        charge = -1.0;
+        return true;
+    }
+    return parse_formula(name, composition, charge, message);
+}
+
+// Checks the element and charge balance of a written reaction by parsing the names, as the
+// reader of the database will: sum(coef * terms) - defined must vanish. Species terms are in
+// association form and phase terms in dissolution form; both satisfy the same condition.
+bool check_balance(const std::string& defined, const std::vector<term>& terms,
+                   std::string& message) {
+    linear_sum sum;
+    double charge = 0.0;
+    linear_sum composition;
+    double z = 0.0;
+    std::string problem;
+    if (!species_composition(defined, composition, z, problem)) {
+        message = problem;
+        return false;
+    }
+    add_scaled(sum, composition, -1.0);
+    charge -= z;
+    for (const term& t : terms) {
+        if (!species_composition(t.name, composition, z, problem)) {
+            message = problem;
+            return false;
+        }
+        add_scaled(sum, composition, t.coef);
+        charge += t.coef * z;
+    }
+    for (const auto& [element, count] : sum) {
+        if (std::fabs(count) > balance_tolerance) {
+            message = format_message("the reaction of %s does not balance for %s (%g)",
+                                     defined.c_str(), element.c_str(), count);
+            return false;
+        }
+    }
+    if (std::fabs(charge) > balance_tolerance) {
+        message = format_message("the reaction of %s is not charge balanced (%g)",
+                                 defined.c_str(), charge);
+        return false;
+    }
+    return true;
+}
+
+void set_gamma(const conversion& c, const std::string& data0_name, database_entry& entry,
+               int& default_count) {
+    const auto found = c.data->diameters.find(data0_name);
+    if (found != c.data->diameters.end() && found->second.flag == -1) {
+        entry.gamma = gamma_co2;
+        return;
+    }
+    entry.gamma = gamma_llnl;
+    if (found != c.data->diameters.end()) {
+        entry.gamma_a = found->second.diameter;
+    } else {
+        // The size EQ3/6 gives species that have no entry in the bdot table.
+        entry.gamma_a = 4.0;
+        ++default_count;
+    }
+}
+
+// A phase name or formula without a trailing state such as "(g)", "(l)", "(alpha)", "(am)".
+std::string without_state(const std::string& text) {
+    if (text.empty() || text.back() != ')') {
+        return text;
+    }
+    const std::size_t open = text.rfind('(');
+    if (open == std::string::npos || open == 0) {
+        return text;
+    }
+    for (std::size_t i = open + 1; i + 1 < text.size(); ++i) {
+        if (std::isupper(static_cast<unsigned char>(text[i])) != 0) {
+            return text;
+        }
+    }
+    return text.substr(0, open);
+}
+
+// The formula written first in a phase equation: the data0 formula, or the name, when it
+// parses to the composition of the phase; otherwise one built from the composition.
+std::string phase_formula(const data0_entry& entry) {
+    for (const std::string& candidate : {without_state(entry.formula), without_state(entry.name),
+                                         entry.formula, entry.name}) {
+        if (!candidate.empty() &&
+            (std::isupper(static_cast<unsigned char>(candidate[0])) != 0 || candidate[0] == '(') &&
+            formula_matches(candidate, entry.composition, 0.0)) {
+            return candidate;
+        }
+    }
+    return formula_from_composition(entry.composition);
+}
+
+std::string phase_name(const data0_entry& entry) {
+    // data0 names some gases by words ("Nitrogen") and gives "N2(g)" as the formula.
+    if (entry.section == section_gases && entry.name.find("(g)") == std::string::npos &&
+        entry.formula.size() > 3 && entry.formula.compare(entry.formula.size() - 3, 3, "(g)") == 0) {
+        return entry.formula;
+    }
+    return entry.name;
+}
+
+bool same_composition(const data0_entry& a, const data0_entry& b) {
+    linear_sum ca;
+    linear_sum cb;
+    for (const term& t : a.composition) {
+        ca[t.name] += t.coef;
+    }
+    for (const term& t : b.composition) {
+        cb[t.name] += t.coef;
+    }
+    if (ca.size() != cb.size()) {
+        return false;
+    }
+    for (const auto& [element, count] : ca) {
+        if (std::fabs(coefficient_of(cb, element) - count) > 1e-9) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string lower(const std::string& text) {
+    return str_tolower(text);
+}
+
+const phase_correction* find_correction(const std::string& name) {
+    for (const phase_correction& p : phase_corrections()) {
+        if (name == p.name) {
+            return &p;
+        }
+    }
+    return nullptr;
+}
+
+// Splits a word such as "2H2O" into its coefficient and species name.
+void split_coefficient(const std::string& word, double& coef, std::string& name) {
+    std::size_t digits = 0;
+    while (digits < word.size() &&
+           (std::isdigit(static_cast<unsigned char>(word[digits])) != 0 || word[digits] == '.')) {
+        ++digits;
+    }
+    coef = digits == 0 ? 1.0 : std::strtod(word.substr(0, digits).c_str(), nullptr);
+    name = word.substr(digits);
+}
+
+// Reads the two sides of an equation written with blanks around '+' ("A + 2B = C + D").
+bool split_equation(const std::string& equation, std::vector<term>& left,
+                    std::vector<term>& right) {
+    const std::size_t eq = equation.find('=');
+    if (eq == std::string::npos) {
+        return false;
+    }
+    left.clear();
+    right.clear();
+    for (int side = 0; side < 2; ++side) {
+        const std::string text = side == 0 ? equation.substr(0, eq) : equation.substr(eq + 1);
+        std::size_t pos = 0;
+        std::string word;
+        while (next_word(text, pos, word) != word_empty) {
+            if (word == "+") {
+                continue;
+            }
+            term t;
+            split_coefficient(word, t.coef, t.name);
+            (side == 0 ? left : right).push_back(t);
+        }
+    }
+    return !left.empty() && !right.empty();
+}
+
+// Reads a published species equation in association form: the defined species is the first
+// after '='; reactants get positive and the other products negative coefficients.
+bool parse_published(const std::string& equation, std::string& defined,
+                     std::vector<term>& terms) {
+    std::vector<term> left;
+    std::vector<term> right;
+    if (!split_equation(equation, left, right)) {
+        return false;
+    }
+    defined = right.front().name;
+    terms = left;
+    for (std::size_t i = 1; i < right.size(); ++i) {
+        terms.push_back(term{right[i].name, -right[i].coef});
+    }
+    return true;
+}
+
+// Reads a phase equation in dissolution form: `formula` is the first species before '=';
+// the products get positive and the other reactants negative coefficients.
+bool parse_dissolution(const std::string& equation, std::string& formula,
+                       std::vector<term>& terms) {
+    std::vector<term> left;
+    std::vector<term> right;
+    if (!split_equation(equation, left, right)) {
+        return false;
+    }
+    formula = left.front().name;
+    terms = right;
+    for (std::size_t i = 1; i < left.size(); ++i) {
+        terms.push_back(term{left[i].name, -left[i].coef});
+    }
+    return true;
+}
+
+// Builds the EXCHANGE_SPECIES or SURFACE_SPECIES entries of the published reactions whose
+// species are all defined, listing the others in `dropped`.
+bool published_entries(const std::vector<published_reaction>& reactions,
+                       const std::set<std::string>& known_aqueous,
+                       const std::map<std::string, double>& diameters,
+                       const std::set<std::string>& masters, bool exchange,
+                       std::vector<database_entry>& entries, std::vector<std::string>& dropped,
+                       std::string& message) {
+    std::set<std::string> defined_here = masters;
+    for (const published_reaction& r : reactions) {
+        database_entry entry;
+        if (!parse_published(r.equation, entry.name, entry.terms)) {
+            message = format_message("cannot read the published equation %s", r.equation);
+            return false;
+        }
+        bool known = true;
+        std::string cation;
+        for (const term& t : entry.terms) {
+            if (known_aqueous.count(t.name) != 0) {
+                if (t.name != "H+" && t.name != "H2O") {
+                    cation = t.name;
+                }
+            } else if (defined_here.count(t.name) == 0) {
+                known = false;
+            }
+        }
+        if (!known) {
+            dropped.push_back(r.equation);
+            continue;
+        }
+        if (entry.terms.size() == 1 && entry.terms[0].name == entry.name) {
+            entry.terms.clear();  // the identity reaction of a master species
+        } else if (!check_balance(entry.name, entry.terms, message)) {
+            return false;
+        }
+        entry.formula = entry.name;
+        entry.log_k.fill(std::numeric_limits<double>::quiet_NaN());
+        entry.log_k[1] = r.log_k;
+        entry.fit.term_count = 1;
+        entry.fit.log_k_25 = r.log_k;
+        entry.fit.a[0] = r.log_k;
+        if (exchange && !cation.empty()) {
+            entry.gamma = gamma_llnl;
+            entry.gamma_a = diameters.at(cation);
+        }
+        defined_here.insert(entry.name);
+        entries.push_back(entry);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool convert_data0(const data0_set& data, const std::string& licence, database_model& model,
+                   std::string& message) {
+    model = database_model{};
+    model.licence = licence;
+    conversion c;
+    c.data = &data;
+    for (const std::string& element : kept_elements()) {
+        c.kept.insert(element);
+    }
+    model.source_title = data.title;
+    model.temperatures = data.temperatures;
+    model.llnl_temperatures = data.temperatures;
+    // The first grid temperature of data0 is 0.01 C; the LLNL block starts at 0.0 so that a
+    // calculation at 0 C lies inside the table.
+    if (std::fabs(model.llnl_temperatures[0] - 0.01) < 1e-9) {
+        model.llnl_temperatures[0] = 0.0;
+    }
+    model.dh_a = data.dh_a;
+    model.dh_b = data.dh_b;
+    model.bdot = data.bdot;
+    model.co2_coefs = data.co2_coefs;
+    model.temperature_min = data.temperature_min;
+    model.temperature_max = data.temperature_max;
+
+    for (const data0_entry& entry : data.entries) {
+        if (entry.section <= section_aqueous) {
+            if (!c.aqueous.emplace(entry.name, &entry).second) {
+                message = format_message("data0 line %d: the aqueous species %s is defined twice",
+                                         entry.line_number, entry.name.c_str());
+                return false;
+            }
+            if (entry.section == section_auxiliary && entry.name != "Methane(aq)" &&
+                has_element(entry, "C")) {
+                c.organic_bases.insert(entry.name);
+            }
+        }
+    }
+    if (!set_up_masters(c, model)) {
+        message = c.message;
+        return false;
+    }
+    conversion_counts& counts = model.counts;
+    for (const database_master& m : model.masters) {
+        ++counts.masters;
+        if (m.primary) {
+            ++counts.elements;
+        }
+    }
+
+    // Master species first: primary masters as identities, then the valence states.
+    std::set<std::string> written_masters;
+    for (const bool primary_pass : {true, false}) {
+        for (const master_definition& d : master_definitions()) {
+            const auto found = c.masters.find(d.data0_name);
+            if (found == c.masters.end() || found->second.primary != primary_pass ||
+                !written_masters.insert(d.data0_name).second) {
+                continue;
+            }
+            const master_info& info = found->second;
+            database_entry entry;
+            entry.name = info.name;
+            entry.formula = info.name;
+            entry.source = info.data0_name;
+            if (primary_pass) {
+                entry.log_k.fill(0.0);
+            } else {
+                expansion e;
+                if (!primary_expansion(c, info.data0_name, e)) {
+                    message = c.message;
+                    return false;
+                }
+                entry.terms = ordered_terms(c, e.terms);
+                entry.log_k = e.offset;
+            }
+            if (info.data0_name != "H2O" && info.data0_name != "e-") {
+                set_gamma(c, info.data0_name, entry, counts.default_diameters);
+            }
+            if (info.data0_name == "Methane(aq)") {
+                entry.comments.push_back("data0 defines Methane(aq) through Ethane(aq) and "
+                                         "Acetic_acid(aq); the chain is reduced to carbonate.");
+            }
+            if (info.data0_name == "O2(aq)") {
+                entry.comments.push_back("From the data0 eh reaction 2 H2O = O2(g) + 4 H+ + 4 "
+                                         "e- and O2(aq) = O2(g).");
+            }
+            model.species.push_back(entry);
+        }
+    }
+
+    // The other aqueous species, in data0 order.
+    std::set<std::string> species_names;
+    for (const database_entry& e : model.species) {
+        species_names.insert(e.name);
+    }
+    std::map<std::string, const data0_entry*> kept_aqueous;  // database name -> data0 entry
+    for (const data0_entry& entry : data.entries) {
+        if (entry.section > section_aqueous || is_master(c, entry.name) || entry.name == "O2(g)" ||
+            !composition_kept(c, entry)) {
+            continue;
+        }
+        if (is_organic(c, entry)) {
+            ++counts.dropped_organic;
+            continue;
+        }
+        database_entry out;
+        out.name = species_formula_from_data0(entry.name);
+        out.formula = out.name;
+        out.source = entry.name;
+        if (!formula_matches(out.name, entry.composition, entry.charge)) {
+            message = format_message("data0 line %d: the name %s (written %s) does not match its "
+                                     "composition and charge", entry.line_number,
+                                     entry.name.c_str(), out.name.c_str());
+            return false;
+        }
+        linear_sum terms;
+        if (!choose_terms(c, entry, terms) ||
+            !association_log_k(c, entry.name, terms, out.log_k)) {
+            message = c.message;
+            return false;
+        }
+        if (is_missing(out.log_k[1])) {
+            ++counts.dropped_no_25c;
+            continue;
+        }
+        if (!species_names.insert(out.name).second) {
+            message = format_message("data0 line %d: %s gives the species name %s a second time",
+                                     entry.line_number, entry.name.c_str(), out.name.c_str());
+            return false;
+        }
+        c.database_name[entry.name] = out.name;
+        out.terms = ordered_terms(c, terms);
+        if (entry.name == "As(OH)3(aq)") {
+            out.comments.push_back("data0: As(OH)3(aq), written as the acid.");
+        }
+        set_gamma(c, entry.name, out, counts.default_diameters);
+        kept_aqueous[out.name] = &entry;
+        model.species.push_back(out);
+    }
+
+    // Phases: minerals and gases of the kept elements with a 25 C value, in data0 order; the
+    // minerals data0 lacks follow its minerals, and the gases come last.
+    std::map<std::string, const data0_entry*> aqueous_by_name = kept_aqueous;
+    for (const auto& [data0_name, info] : c.masters) {
+        if (data0_name != "e-") {
+            aqueous_by_name[info.name] = c.aqueous.at(data0_name);
+        }
+    }
+    std::set<std::string> phase_keys;
+    std::vector<database_entry> gases;
+    for (const data0_entry& source : data.entries) {
+        if ((source.section != section_solids && source.section != section_gases) ||
+            !composition_kept(c, source)) {
+            continue;
+        }
+        data0_entry entry = source;
+        const phase_correction* correction = find_correction(entry.name);
+        if (correction != nullptr && !is_missing(correction->grid[1])) {
+            entry.log_k = correction->grid;
+        }
+        if (is_organic(c, entry)) {
+            ++counts.dropped_organic;
+            continue;
+        }
+        database_entry out;
+        out.name = phase_name(entry);
+        out.source = entry.name;
+        if (entry.section == section_gases && entry.composition.size() == 1 &&
+            out.name != "O2(g)" && out.name != "H2(g)" && out.name != "N2(g)") {
+            ++counts.dropped_elemental_gas;
+            continue;
+        }
+        out.formula = phase_formula(entry);
+        // A gas dissolves into the aqueous species of the same formula when there is one
+        // ("CO2(g): CO2 = CO2"); otherwise phases are written in master species.
+        const data0_entry* counterpart = nullptr;
+        if (entry.section == section_gases) {
+            const auto same = aqueous_by_name.find(out.formula);
+            if (same != aqueous_by_name.end() && same->second->charge == 0.0 &&
+                same_composition(*same->second, entry)) {
+                counterpart = same->second;
+            }
+        }
+        linear_sum terms;
+        if (counterpart != nullptr) {
+            terms[counterpart->name] = 1.0;
+        } else if (!choose_terms(c, entry, terms)) {
+            message = c.message;
+            return false;
+        }
+        // The phase's own expansion, under a key that cannot clash with an aqueous species.
+        const std::string key = "phase:" + entry.name;
+        expansion basis;
+        for (std::size_t i = 0; i < grid_size; ++i) {
+            basis.offset[i] = -entry.log_k[i];
+        }
+        for (const term& t : entry.reaction) {
+            expansion part;
+            if (!basis_expansion(c, t.name, part)) {
+                message = c.message;
+                return false;
+            }
+            add_scaled(basis.terms, part.terms, t.coef);
+            add_scaled(basis.offset, part.offset, t.coef);
+        }
+        drop_zero_terms(basis.terms);
+        c.basis_cache[key] = basis;
+        c.primary_cache.erase(key);
+        log_k_grid association{};
+        if (!association_log_k(c, key, terms, association)) {
+            message = c.message;
+            return false;
+        }
+        for (std::size_t i = 0; i < grid_size; ++i) {
+            out.log_k[i] = -association[i];  // dissolution
+        }
+        if (correction != nullptr && is_missing(correction->grid[1])) {
+            // A corrected 25 C value: the difference is a free-energy error at 25 C, which
+            // changes log K in proportion to 1/T.
+            const double delta = correction->log_k_25 - out.log_k[1];
+            const double t25 = model.temperatures[1] + kelvin_offset;
+            for (std::size_t i = 0; i < grid_size; ++i) {
+                out.log_k[i] += delta * t25 / (model.temperatures[i] + kelvin_offset);
+            }
+        }
+        if (is_missing(out.log_k[1])) {
+            ++counts.dropped_no_25c;
+            continue;
+        }
+        if (!phase_keys.insert(lower(out.name)).second) {
+            message = format_message("data0 line %d: the phase name %s is used twice",
+                                     entry.line_number, out.name.c_str());
+            return false;
+        }
+        out.terms = ordered_terms(c, terms);
+        if (correction != nullptr) {
+            out.comments = correction->comments;
+        }
+        if (entry.section == section_gases) {
+            gases.push_back(out);
+        } else {
+            model.phases.push_back(out);
+        }
+    }
+    // Phases data0 lacks, with a published expression.
+    for (const phase_correction& p : phase_corrections()) {
+        if (std::string(p.equation).empty()) {
+            continue;
+        }
+        database_entry out;
+        out.name = p.name;
+        if (!parse_dissolution(p.equation, out.formula, out.terms)) {
+            message = format_message("cannot read the equation of %s", p.name);
+            return false;
+        }
+        for (const term& t : out.terms) {
+            if (species_names.count(t.name) == 0) {
+                message = format_message("the equation of %s uses %s, which is not a species of "
+                                         "the database", p.name, t.name.c_str());
+                return false;
+            }
+        }
+        out.fixed_expression = true;
+        out.fit.a = p.expression;
+        out.fit.term_count = 5;
+        for (std::size_t i = 0; i < grid_size; ++i) {
+            out.log_k[i] = evaluate_fit(out.fit.a, model.temperatures[i] + kelvin_offset);
+        }
+        out.fit.log_k_25 = out.log_k[1];
+        out.comments = p.comments;
+        if (!phase_keys.insert(lower(out.name)).second) {
+            message = format_message("the phase name %s is used twice", p.name);
+            return false;
+        }
+        model.phases.push_back(out);  // after the data0 minerals, before the gases
+    }
+    model.phases.insert(model.phases.end(), gases.begin(), gases.end());
+
+    // Balance of every written reaction, as the reader of the database will check it.
+    for (const database_entry& e : model.species) {
+        if (e.terms.empty()) {
+            continue;  // identity reaction of a primary master species
+        }
+        if (!check_balance(e.name, e.terms, message)) {
+            return false;
+        }
+    }
+    for (const database_entry& e : model.phases) {
+        // The dissolution "formula = products" balances exactly when the association of the
+        // formula from its products does, so the same test serves.
+        if (!check_balance(e.formula, e.terms, message)) {
+            message = "phase " + e.name + ": " + message;
+            return false;
+        }
+    }
+
+    // Exchange and surface species.
+    std::set<std::string> known_aqueous(species_names.begin(), species_names.end());
+    std::map<std::string, double> diameters;
+    for (const database_entry& e : model.species) {
+        diameters[e.name] = e.gamma_a;
+    }
+    model.exchange_masters.push_back(term{"X", 0.0});
+    if (!published_entries(exchange_reactions(), known_aqueous, diameters, {"X-"}, true,
+                           model.exchange_species, model.dropped_surface, message)) {
+        return false;
+    }
+    model.surface_masters = {"Hfo_s  Hfo_sOH", "Hfo_w  Hfo_wOH"};
+    if (!published_entries(surface_reactions(), known_aqueous, diameters,
+                           {"Hfo_sOH", "Hfo_wOH"}, false, model.surface_species,
+                           model.dropped_surface, message)) {
+        return false;
+    }
+
+    // Fits and the round trip.
+    for (std::vector<database_entry>* list : {&model.species, &model.phases}) {
+        for (database_entry& e : *list) {
+            fit_entry(model, e, model.worst_round_trip, model.worst_round_trip_entry);
+            if (e.fit.worst_error > round_trip_tolerance) {
+                ++counts.over_tolerance;
+            }
+        }
+    }
+
+    for (const kept_difference& k : kept_differences()) {
+        for (const data0_entry& entry : data.entries) {
+            if (entry.name == k.name && entry.section == section_solids) {
+                model.kept_differences.push_back(format_message(
+                    "%-14s log K at 25 C %8.4f of the data0 reaction; data0.ymp.R5 %8.4f (%+.2f)",
+                    k.name, entry.log_k[1], k.ymp_log_k_25, k.ymp_log_k_25 - entry.log_k[1]));
+            }
+        }
+    }
+    counts.species = static_cast<int>(model.species.size());
+    counts.phases = static_cast<int>(model.phases.size());
+    counts.exchange_species = static_cast<int>(model.exchange_species.size());
+    counts.surface_species = static_cast<int>(model.surface_species.size());
+    return true;
+}
+
+}  // namespace vorlian
