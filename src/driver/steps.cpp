@@ -7,14 +7,19 @@
 #include "chemistry/chemistry.h"
 #include "driver/driver.h"
 #include "driver/internal.h"
+#include "output/output.h"
+#include "reactions/reactions.h"
 
 namespace vorlian {
 
 void run_consistency_pass() {
     consistency_pass();
+    write_selected_output_headings();
 }
 
-void run_initial_calculations() {}
+void run_initial_calculations() {
+    calculate_initial_solutions(true);
+}
 
 void run_batch_reactions() {}
 

@@ -72,7 +72,8 @@ extern int pr_all;  // all-results switch: no result is printed while 0; 1 at st
 extern output_print_hooks print_hooks;  // set by the folders that print those blocks
 extern selected_output_settings punch;  // defaults at start; persists across simulations
 extern std::vector<std::string> user_punch_headings;  // -headings of USER_PUNCH; empty at start
-extern int user_punch_column;  // PUNCH items written in the current row; 0 at the row start
+extern int user_punch_column;
+extern void (*user_punch_row)();  // runs the USER_PUNCH program for a row; null = none  // PUNCH items written in the current row; 0 at the row start
 
 // Reads a SELECTED_OUTPUT block (and its synonyms). Returns the class of the line that ended
 // it. Opens "selected.out" at the end when no file is open.

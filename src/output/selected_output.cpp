@@ -6,6 +6,8 @@
 #include "driver/driver.h"
 #include "input/input.h"
 #include "output/output.h"
+#include "reactions/reactions.h"
+#include "solver/solver.h"
 #include "support/support.h"
 
 namespace vorlian {
@@ -13,6 +15,7 @@ namespace vorlian {
 selected_output_settings punch;
 std::vector<std::string> user_punch_headings;
 int user_punch_column = 0;
+void (*user_punch_row)() = nullptr;
 
 namespace {
 
@@ -454,6 +457,208 @@ bool isotope_ratio_defined(const std::string&) {
 
 bool calculate_value_defined(const std::string&) {
     return false;
+}
+
+}  // namespace vorlian
+
+namespace vorlian {
+
+namespace {
+
+// Cell formats of a row: normal or high precision.
+void cell_int(const int value) {
+    std::fprintf(punch.file, "%*d\t", cell_width(), value);
+}
+
+void cell_e(const double value) {
+    std::fprintf(punch.file, punch.high_precision ? "%20.12e\t" : "%12.4e\t", value);
+}
+
+void cell_g(const double value) {
+    if (punch.high_precision) {
+        std::fprintf(punch.file, "%20.12e\t", value);
+    } else {
+        std::fprintf(punch.file, "%12g\t", value);
+    }
+}
+
+void cell_text(const char* text) {
+    std::fprintf(punch.file, "%*s\t", cell_width(), text);
+}
+
+const char* state_name() {
+    static const char* const names[] = {"init",  "i_soln",  "i_exch", "i_surf", "i_gas",
+                                        "react", "inverse", "advect", "transp"};
+    if (program_state >= 0 && program_state <= transport) {
+        return names[program_state];
+    }
+    return "init";
+}
+
+bool in_batch_like_state() {
+    return program_state == batch_reaction || program_state == inverse ||
+           program_state == advection || program_state == transport;
+}
+
+// Moles per kg of water of a master species; an element name sums its valence states.
+double master_molality(const master* m) {
+    if (m == nullptr || mass_water_aq <= 0.0) {
+        return 0.0;
+    }
+    const double total = m->is_primary ? m->element_total : m->total;
+    return total / mass_water_aq;
+}
+
+}  // namespace
+
+void write_selected_output_row() {
+    if (!punch.defined || !pr.punch || punch.file == nullptr) {
+        return;
+    }
+    if (punch.headings_pending) {
+        write_selected_output_headings();
+    }
+    if (punch.sim) {
+        cell_int(simulation_number);
+    }
+    if (punch.state) {
+        cell_text(state_name());
+    }
+    if (punch.soln) {
+        if (program_state == transport || program_state == advection) {
+            cell_int(use.solution.n_user);
+        } else if (program_state >= batch_reaction && use.mix.in) {
+            cell_int(use.mix.n_user);
+        } else {
+            cell_int(use.solution.n_user);
+        }
+    }
+    if (punch.dist) {
+        if (program_state == advection) {
+            cell_int(use.solution.n_user);
+        } else {
+            cell_int(-99);
+        }
+    }
+    if (punch.time) {
+        if (program_state == batch_reaction) {
+            cell_g(incremental_reactions && use.kinetics.in ? current_simulation_time
+                                                            : kinetic_time);
+        } else if (program_state == advection) {
+            cell_int(transport_step);
+        } else {
+            cell_int(-99);
+        }
+    }
+    if (punch.step) {
+        if (program_state == batch_reaction) {
+            cell_int(reaction_step);
+        } else if (program_state == advection || program_state == transport) {
+            cell_int(transport_step);
+        } else {
+            cell_int(-99);
+        }
+    }
+    if (punch.ph) {
+        cell_g(hplus_species != nullptr ? -hplus_species->log_act : 0.0);
+    }
+    if (punch.pe) {
+        cell_g(electron_species != nullptr ? -electron_species->log_act : 0.0);
+    }
+    if (punch.rxn) {
+        if (in_batch_like_state() && use.irrev.in) {
+            cell_e(step_amount);
+        } else {
+            std::fprintf(punch.file, punch.high_precision ? "%20d\t" : "%12d\t", -99);
+        }
+    }
+    if (punch.temp) {
+        std::fprintf(punch.file, punch.high_precision ? "%20.12e\t" : "%12.3f\t", calc_tc);
+    }
+    if (punch.alk) {
+        cell_g(mass_water_aq > 0.0 ? solution_total_alkalinity / mass_water_aq : 0.0);
+    }
+    if (punch.mu) {
+        cell_g(mu_x);
+    }
+    if (punch.water) {
+        cell_g(mass_water_aq);
+    }
+    if (punch.charge_balance) {
+        cell_g(solution_charge_balance);
+    }
+    if (punch.percent_error) {
+        // No ions (pure water): the imbalance is 0 per cent, not 0/0.
+        cell_g(solution_total_ions > 0.0 ? 100.0 * solution_charge_balance / solution_total_ions
+                                         : 0.0);
+    }
+    for (const auto& entry : punch.totals) {
+        cell_e(master_molality(entry.record));
+    }
+    for (const auto& entry : punch.molalities) {
+        const species* s = entry.record;
+        cell_e(s != nullptr && s->in_model && mass_water_aq > 0.0 ? s->moles / mass_water_aq
+                                                                  : 0.0);
+    }
+    for (const auto& entry : punch.activities) {
+        const species* s = entry.record;
+        cell_e(s != nullptr && s->in_model ? s->log_molal + s->log_gamma : -999.999);
+    }
+    for (const auto& entry : punch.pure_phases) {
+        double amount = 0.0;
+        double delta = 0.0;
+        for (const auto& u : unknowns) {
+            if (u->kind == pure_phase_unknown && u->phase == entry.record && entry.record) {
+                amount = u->amount;
+                const pure_phase* pp = u->pure_phase;
+                if (pp != nullptr) {
+                    delta = program_state == transport ? amount - pp->initial_moles
+                                                       : amount - pp->moles - pp->delta;
+                }
+                break;
+            }
+        }
+        cell_e(amount);
+        cell_e(delta);
+    }
+    for (const auto& entry : punch.si) {
+        const phase* p = entry.record;
+        double si = -999.999;
+        if (p != nullptr && p->in_model && !p->model_reaction.token.empty()) {
+            double iap = 0.0;
+            for (std::size_t i = 1; i < p->model_reaction.token.size(); ++i) {
+                iap += p->model_reaction.token[i].coef *
+                       p->model_reaction.token[i].species->log_act;
+            }
+            si = iap - p->log_k_t;
+        }
+        std::fprintf(punch.file, punch.high_precision ? "%20.12e\t" : "%12.4f\t", si);
+    }
+    if (!punch.gases.empty()) {
+        // Gas phases are not part of the calculation yet: no pressure, moles or volume.
+        cell_e(0.0);
+        cell_e(0.0);
+        cell_e(0.0);
+    }
+    for (std::size_t i = 0; i < punch.gases.size(); ++i) {
+        cell_e(0.0);
+    }
+    for (std::size_t i = 0; i < punch.kinetics.size(); ++i) {
+        cell_e(0.0);
+        cell_e(0.0);
+    }
+    for (std::size_t i = 0; i < punch.s_s.size(); ++i) {
+        cell_e(0.0);
+    }
+    for (std::size_t i = 0; i < punch.isotopes.size() + punch.calculate_values.size(); ++i) {
+        cell_e(-9999.999);
+    }
+    user_punch_column = 0;
+    if (punch.user_punch && user_punch_row != nullptr) {
+        user_punch_row();
+    }
+    std::fprintf(punch.file, "\n");
+    std::fflush(punch.file);
 }
 
 }  // namespace vorlian

@@ -84,6 +84,17 @@ int read_exchange_block();
 void complete_pp_assemblages();
 void complete_exchangers();
 
+// Speciates every solution defined in the simulation (newly_defined), in number order, and
+// stores the speciated solution under its number and every further number of its range.
+// With `print`, writes the headings. A solution that fails to converge is printed and then
+// stops the run with "Model failed to converge for initial solution.". Returns 1.
+int calculate_initial_solutions(bool print);
+
+// Stores the solution of the current calculation under `n_user` (replacing any solution of
+// that number): the model's intensive values, totals of every master species above 1e-25
+// in moles, and the log activities of the masters in the model.
+solution& store_solution_from_model(int n_user, const std::string& description);
+
 // Marks the first entity of a kind defined in a simulation as the one in use, unless the kind
 // is already selected.
 template <typename T>
