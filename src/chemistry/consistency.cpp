@@ -57,12 +57,14 @@ void load_identity_reaction(const reaction& r) {
     work_reaction_add(r, -1.0, true);
 }
 
-// Substitutes, in work_reaction, the first token (from 1 on) that `reduced` does not accept
-// by the reaction of its species, until every such token is accepted. The added reaction's
-// token 0 is that species with -coef, so the token cancels and is replaced by the species it
-// is made from. The test comes first in each round, so 20 substitutions are the limit.
-bool rewrite(bool (*reduced)(const species*), const char* message,
-             const std::string& reported_name) {
+// Substitutes, in work_reaction, the first token (from 1 on) that is not a master species (with
+// `to_primary`: not a primary master species) by the reaction of its species, until none is
+// left. The added reaction's token 0 is that species with -coef, so the token cancels and is
+// replaced by the species it is made from. The test comes first in each round, so 20
+// substitutions are the limit.
+bool rewrite(const bool to_primary, const std::string& reported_name) {
+    bool (*const reduced)(const species*) =
+        to_primary ? is_primary_master_species : is_master_species;
     for (int round = 0; round < max_substitutions; ++round) {
         const std::vector<work_token>& tokens = work_reaction.token;
         std::size_t next = tokens.size();
@@ -85,7 +87,13 @@ bool rewrite(bool (*reduced)(const species*), const char* message,
         work_reaction_add(s->reaction, coef, true);
     }
     ++parse_error_count;
-    report_error(format_message(message, reported_name.c_str()));
+    if (to_primary) {
+        report_error(format_message("Could not reduce equation to primary master species, %s.",
+                                    reported_name.c_str()));
+    } else {
+        report_error(format_message("Could not reduce equation to secondary master species, %s.",
+                                    reported_name.c_str()));
+    }
     work_reaction_combine();
     return false;
 }
@@ -463,8 +471,7 @@ bool rewrite_to_secondary() {
         return true;
     }
     const std::string reported = work_reaction.token.front().name;
-    return rewrite(is_master_species, "Could not reduce equation to secondary master species, %s.",
-                   reported);
+    return rewrite(false, reported);
 }
 
 bool rewrite_to_primary() {
@@ -472,8 +479,7 @@ bool rewrite_to_primary() {
         return true;
     }
     const std::string reported = name_of(work_reaction.token.front().species);
-    return rewrite(is_primary_master_species,
-                   "Could not reduce equation to primary master species, %s.", reported);
+    return rewrite(true, reported);
 }
 
 double reaction_alkalinity(const reaction& r) {

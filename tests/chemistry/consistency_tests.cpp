@@ -580,11 +580,12 @@ INSTANTIATE_TEST_SUITE_P(Faults, DatabaseFaultTest, ::testing::ValuesIn(fault_ca
                          });
 
 TEST(ConsistencyRun, CleanDatabaseRunsAndTheStopWritesTheLogFile) {
-    const program_run clean = run_vorlian("SOLUTION 1\n    Ca 1\nEND\n", base_database);
+    std::string directory;
+    const program_run clean = run_vorlian("SOLUTION 1\n    Ca 1\nEND\n", base_database, &directory);
     EXPECT_EQ(0, clean.exit_code) << clean.output;
     EXPECT_EQ(std::string::npos, clean.output.find("ERROR:")) << clean.output;
+    std::filesystem::remove_all(directory);
 
-    std::string directory;
     const program_run stopped =
         run_vorlian("SOLUTION_SPECIES\nCa+2 + 2 CO3-2 = CaCO3\nEND\n", base_database, &directory);
     EXPECT_EQ(1, stopped.exit_code);
