@@ -22,7 +22,5 @@ void run_inverse_modeling();
 void run_advection();
 void run_transport();
 
-// Stops the run with "Calculations terminating due to input errors." when errors were counted.
-void check_input_errors();
 
 }  // namespace vorlian

@@ -4,6 +4,7 @@
 #include <new>
 #include <vector>
 
+#include "chemistry/chemistry.h"
 #include "driver/driver.h"
 #include "driver/internal.h"
 #include "input/input.h"
@@ -100,17 +101,6 @@ void print_banner() {
     std::fflush(screen);
 }
 
-// Stops the run when reading counted any input errors; the log file always gets the line.
-void stop_on_input_errors() {
-    if (input_error_count > 0 || parse_error_count > 0) {
-        if (log_file != nullptr) {
-            std::fprintf(log_file, "Calculations terminating due to input errors.\n");
-            std::fflush(log_file);
-        }
-        report_error("Calculations terminating due to input errors.", true);
-    }
-}
-
 // Reads the first data line of the input file; a DATABASE keyword there names the database.
 std::optional<std::string> database_from_keyword() {
     input_stream = input_file;
@@ -194,7 +184,7 @@ void run_simulations() {
     std::fclose(database_file);
     database_file = nullptr;
     // A database read with errors would give results from half-read data: stop here.
-    stop_on_input_errors();
+    stop_if_input_errors();
     show_status(0);
 
     input_stream = input_file;
@@ -239,10 +229,6 @@ std::string default_database_name() {
         return from_environment;
     }
     return installed_database_name();
-}
-
-void check_input_errors() {
-    stop_on_input_errors();
 }
 
 void close_all_files() {
