@@ -593,6 +593,9 @@ TEST_F(Program, MalformedInputNeverCrashesOrHangs) {
         ASSERT_TRUE(run.exit_code == 0 || run.exit_code == 1)
             << "exit code " << run.exit_code << "\n"
             << run.stderr_text;
+        // A sanitizer build reports memory faults with exit code 1: look for its report.
+        ASSERT_EQ(std::string::npos, run.stderr_text.find("Sanitizer")) << run.stderr_text;
+        ASSERT_EQ(std::string::npos, run.stderr_text.find("runtime error:")) << run.stderr_text;
     }
 }
 
