@@ -45,10 +45,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     const vorlian::conversion_counts& n = model.counts;
-    std::printf("%s: %d elements, %d master species lines, %d aqueous species, %d phases, "
-                "%d exchange species, %d surface species\n",
-                argv[3], n.elements, n.masters, n.species, n.phases, n.exchange_species,
-                n.surface_species);
+    std::printf(
+        "%s: %d elements, %d master species lines, %d aqueous species, %d phases, "
+        "%d exchange species, %d surface species\n",
+        argv[3], n.elements, n.masters, n.species, n.phases, n.exchange_species, n.surface_species);
     std::printf("largest round-trip error of log K: %.4f (%s)\n", model.worst_round_trip,
                 model.worst_round_trip_entry.c_str());
     return 0;

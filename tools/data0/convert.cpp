@@ -53,19 +53,19 @@ struct master_info {
 };
 
 struct conversion {
-    const data0_set* data = nullptr;                       // the parsed data0 file
-    std::map<std::string, const data0_entry*> aqueous;     // aqueous entries by data0 name
-    std::map<std::string, expansion> basis_cache;          // expansions in data0 basis species
-    std::map<std::string, expansion> primary_cache;        // expansions in primary masters
-    std::set<std::string> visiting;                        // reactions being expanded
-    std::map<std::string, expansion> basis_in_primary;     // data0 basis species in primaries
-    std::map<std::string, master_info> masters;            // data0 name -> master species
+    const data0_set* data = nullptr;                    // the parsed data0 file
+    std::map<std::string, const data0_entry*> aqueous;  // aqueous entries by data0 name
+    std::map<std::string, expansion> basis_cache;       // expansions in data0 basis species
+    std::map<std::string, expansion> primary_cache;     // expansions in primary masters
+    std::set<std::string> visiting;                     // reactions being expanded
+    std::map<std::string, expansion> basis_in_primary;  // data0 basis species in primaries
+    std::map<std::string, master_info> masters;         // data0 name -> master species
     std::map<std::string, std::vector<std::string>> element_masters;  // element -> data0 names
-    std::set<std::string> organic_bases;                   // carbon auxiliary species dropped
-    std::map<std::string, bool> organic_cache;             // data0 name -> depends on them
-    std::map<std::string, std::string> database_name;      // data0 name -> kept species name
-    std::set<std::string> kept;                            // kept element symbols
-    std::string message;                                   // first failure
+    std::set<std::string> organic_bases;               // carbon auxiliary species dropped
+    std::map<std::string, bool> organic_cache;         // data0 name -> depends on them
+    std::map<std::string, std::string> database_name;  // data0 name -> kept species name
+    std::set<std::string> kept;                        // kept element symbols
+    std::string message;                               // first failure
 };
 
 void add_scaled(log_k_grid& target, const log_k_grid& source, double factor) {
@@ -116,8 +116,10 @@ bool basis_expansion(conversion& c, const std::string& name, expansion& out) {
     } else {
         const auto found = c.aqueous.find(name);
         if (found == c.aqueous.end()) {
-            c.message = format_message("%s is used in a reaction but is not an aqueous species "
-                                       "of the data0 file", name.c_str());
+            c.message = format_message(
+                "%s is used in a reaction but is not an aqueous species "
+                "of the data0 file",
+                name.c_str());
             return false;
         }
         const data0_entry& entry = *found->second;
@@ -169,8 +171,10 @@ bool primary_expansion(conversion& c, const std::string& name, expansion& out) {
         }
         const auto found = c.basis_in_primary.find(species);
         if (found == c.basis_in_primary.end()) {
-            c.message = format_message("%s depends on the basis species %s, whose element has no "
-                                       "master species", name.c_str(), species.c_str());
+            c.message = format_message(
+                "%s depends on the basis species %s, whose element has no "
+                "master species",
+                name.c_str(), species.c_str());
             return false;
         }
         add_scaled(result.terms, found->second.terms, coef);
@@ -211,9 +215,11 @@ bool depends_on_organic(conversion& c, const std::string& name) {
     if (cached != c.organic_cache.end()) {
         return cached->second;
     }
+    // Methane(aq) is defined through Ethane(aq) and Acetic_acid(aq), but its chain is reduced
+    // to carbonate: species defined through it are not organic.
     bool result = c.organic_bases.count(name) != 0;
     const auto found = c.aqueous.find(name);
-    if (!result && found != c.aqueous.end()) {
+    if (!result && found != c.aqueous.end() && name != "Methane(aq)") {
         for (const term& t : found->second->reaction) {
             if (t.name != name && depends_on_organic(c, t.name)) {
                 result = true;
@@ -330,17 +336,20 @@ bool set_up_masters(conversion& c, database_model& model) {
                 continue;
             }
             if (!basis_species.empty()) {
-                c.message = format_message("the primary master species %s is made of two data0 "
-                                           "basis species, %s and %s", data0_name.c_str(),
-                                           basis_species.c_str(), species.c_str());
+                c.message = format_message(
+                    "the primary master species %s is made of two data0 "
+                    "basis species, %s and %s",
+                    data0_name.c_str(), basis_species.c_str(), species.c_str());
                 return false;
             }
             basis_species = species;
             coef = value;
         }
         if (basis_species.empty() || c.basis_in_primary.count(basis_species) != 0) {
-            c.message = format_message("the primary master species %s does not stand for a "
-                                       "data0 basis species of its own", data0_name.c_str());
+            c.message = format_message(
+                "the primary master species %s does not stand for a "
+                "data0 basis species of its own",
+                data0_name.c_str());
             return false;
         }
         expansion inverse;
@@ -508,9 +517,10 @@ bool association_log_k(conversion& c, const std::string& data0_name, const linea
     }
     drop_zero_terms(check);
     if (!check.empty()) {
-        c.message = format_message("the reaction chosen for %s does not reproduce its "
-                                   "composition (%s is left over)", data0_name.c_str(),
-                                   check.begin()->first.c_str());
+        c.message = format_message(
+            "the reaction chosen for %s does not reproduce its "
+            "composition (%s is left over)",
+            data0_name.c_str(), check.begin()->first.c_str());
         return false;
     }
     return true;
@@ -524,11 +534,10 @@ std::vector<term> ordered_terms(const conversion& c, const linear_sum& terms) {
             result.push_back(term{c.database_name.at(species), coef});
         }
     }
-    std::sort(result.begin(), result.end(),
-              [](const term& a, const term& b) {
-                  const int order = compare_nocase(a.name, b.name);
-                  return order != 0 ? order < 0 : a.name < b.name;
-              });
+    std::sort(result.begin(), result.end(), [](const term& a, const term& b) {
+        const int order = compare_nocase(a.name, b.name);
+        return order != 0 ? order < 0 : a.name < b.name;
+    });
     for (const char* water : {"H+", "e-", "H2O"}) {
         const double coef = coefficient_of(terms, water);
         if (coef != 0.0) {
@@ -613,8 +622,8 @@ bool check_balance(const std::string& defined, const std::vector<term>& terms,
         }
     }
     if (std::fabs(charge) > balance_tolerance) {
-        message = format_message("the reaction of %s is not charge balanced (%g)",
-                                 defined.c_str(), charge);
+        message = format_message("the reaction of %s is not charge balanced (%g)", defined.c_str(),
+                                 charge);
         return false;
     }
     return true;
@@ -654,15 +663,41 @@ std::string without_state(const std::string& text) {
     return text.substr(0, open);
 }
 
+// A data0 formula in the notation of the input language: "1/2" as 0.5, and square brackets
+// as parentheses (brackets enclose element names in the language).
+std::string language_notation(std::string formula) {
+    replace_first("1/2", "0.5", formula);
+    std::replace(formula.begin(), formula.end(), '[', '(');
+    std::replace(formula.begin(), formula.end(), ']', ')');
+    return formula;
+}
+
+bool is_keyword(const std::string& word) {
+    const std::vector<std::string>& keywords = language_keywords();
+    return std::find(keywords.begin(), keywords.end(), str_tolower(word)) != keywords.end();
+}
+
 // The formula written first in a phase equation: the data0 formula, or the name, when it
-// parses to the composition of the phase; otherwise one built from the composition.
+// parses to the composition of the phase (the data0 formula column is cut at 24 characters
+// and sometimes wrong); otherwise one built from the composition.
 std::string phase_formula(const data0_entry& entry) {
-    for (const std::string& candidate : {without_state(entry.formula), without_state(entry.name),
-                                         entry.formula, entry.name}) {
+    for (const std::string& candidate :
+         {language_notation(without_state(entry.formula)), without_state(entry.name),
+          language_notation(entry.formula), entry.name}) {
         if (!candidate.empty() &&
             (std::isupper(static_cast<unsigned char>(candidate[0])) != 0 || candidate[0] == '(') &&
             formula_matches(candidate, entry.composition, 0.0)) {
-            return candidate;
+            if (!is_keyword(candidate)) {
+                return candidate;
+            }
+            // The equation line would read as a keyword (USe): write the same composition
+            // in another order (SeU).
+            const std::string sorted = formula_from_composition(entry.composition);
+            if (!is_keyword(sorted)) {
+                return sorted;
+            }
+            std::vector<term> reversed(entry.composition.rbegin(), entry.composition.rend());
+            return formula_from_composition(reversed);
         }
     }
     return formula_from_composition(entry.composition);
@@ -671,8 +706,14 @@ std::string phase_formula(const data0_entry& entry) {
 std::string phase_name(const data0_entry& entry) {
     // data0 names some gases by words ("Nitrogen") and gives "N2(g)" as the formula.
     if (entry.section == section_gases && entry.name.find("(g)") == std::string::npos &&
-        entry.formula.size() > 3 && entry.formula.compare(entry.formula.size() - 3, 3, "(g)") == 0) {
+        entry.formula.size() > 3 &&
+        entry.formula.compare(entry.formula.size() - 3, 3, "(g)") == 0) {
         return entry.formula;
+    }
+    // A name line reading as a keyword would end the PHASES block (USe, uranium selenide,
+    // is the keyword USE).
+    if (is_keyword(entry.name)) {
+        return entry.name + "(s)";
     }
     return entry.name;
 }
@@ -695,10 +736,6 @@ bool same_composition(const data0_entry& a, const data0_entry& b) {
         }
     }
     return true;
-}
-
-std::string lower(const std::string& text) {
-    return str_tolower(text);
 }
 
 const phase_correction* find_correction(const std::string& name) {
@@ -748,8 +785,7 @@ bool split_equation(const std::string& equation, std::vector<term>& left,
 
 // Reads a published species equation in association form: the defined species is the first
 // after '='; reactants get positive and the other products negative coefficients.
-bool parse_published(const std::string& equation, std::string& defined,
-                     std::vector<term>& terms) {
+bool parse_published(const std::string& equation, std::string& defined, std::vector<term>& terms) {
     std::vector<term> left;
     std::vector<term> right;
     if (!split_equation(equation, left, right)) {
@@ -831,6 +867,272 @@ bool published_entries(const std::vector<published_reaction>& reactions,
     return true;
 }
 
+// The master species as SOLUTION_SPECIES entries: primary masters as identities, then the
+// valence states written in the primary masters.
+bool add_master_species(conversion& c, database_model& model) {
+    std::set<std::string> written_masters;
+    for (const bool primary_pass : {true, false}) {
+        for (const master_definition& d : master_definitions()) {
+            const auto found = c.masters.find(d.data0_name);
+            if (found == c.masters.end() || found->second.primary != primary_pass ||
+                !written_masters.insert(d.data0_name).second) {
+                continue;
+            }
+            const master_info& info = found->second;
+            database_entry entry;
+            entry.name = info.name;
+            entry.formula = info.name;
+            entry.source = info.data0_name;
+            if (primary_pass) {
+                entry.log_k.fill(0.0);
+            } else {
+                expansion e;
+                if (!primary_expansion(c, info.data0_name, e)) {
+                    return false;
+                }
+                entry.terms = ordered_terms(c, e.terms);
+                entry.log_k = e.offset;
+            }
+            if (info.data0_name != "H2O" && info.data0_name != "e-") {
+                set_gamma(c, info.data0_name, entry, model.counts.default_diameters);
+            }
+            if (info.data0_name == "Methane(aq)") {
+                entry.comments.push_back(
+                    "data0 defines Methane(aq) through Ethane(aq) and "
+                    "Acetic_acid(aq); the chain is reduced to carbonate.");
+            }
+            if (info.data0_name == "O2(aq)") {
+                entry.comments.push_back(
+                    "From the data0 eh reaction 2 H2O = O2(g) + 4 H+ + 4 "
+                    "e- and O2(aq) = O2(g).");
+            }
+            model.species.push_back(entry);
+        }
+    }
+    return true;
+}
+
+// The other aqueous species of the kept elements, in data0 order. `kept_aqueous` receives
+// the data0 entry of each database name.
+bool add_aqueous_species(conversion& c, database_model& model,
+                         std::map<std::string, const data0_entry*>& kept_aqueous) {
+    std::set<std::string> species_names;
+    for (const database_entry& e : model.species) {
+        species_names.insert(e.name);
+    }
+    for (const data0_entry& entry : c.data->entries) {
+        if (entry.section > section_aqueous || is_master(c, entry.name) || entry.name == "O2(g)" ||
+            !composition_kept(c, entry)) {
+            continue;
+        }
+        if (is_organic(c, entry)) {
+            ++model.counts.dropped_organic;
+            continue;
+        }
+        database_entry out;
+        out.name = species_formula_from_data0(entry.name);
+        out.formula = out.name;
+        out.source = entry.name;
+        if (!formula_matches(out.name, entry.composition, entry.charge)) {
+            c.message = format_message(
+                "data0 line %d: the name %s (written %s) does not match its "
+                "composition and charge",
+                entry.line_number, entry.name.c_str(), out.name.c_str());
+            return false;
+        }
+        linear_sum terms;
+        if (!choose_terms(c, entry, terms) || !association_log_k(c, entry.name, terms, out.log_k)) {
+            return false;
+        }
+        if (is_missing(out.log_k[1])) {
+            ++model.counts.dropped_no_25c;
+            continue;
+        }
+        if (!species_names.insert(out.name).second) {
+            c.message = format_message("data0 line %d: %s gives the species name %s a second time",
+                                       entry.line_number, entry.name.c_str(), out.name.c_str());
+            return false;
+        }
+        c.database_name[entry.name] = out.name;
+        out.terms = ordered_terms(c, terms);
+        if (entry.name == "As(OH)3(aq)") {
+            out.comments.push_back("data0: As(OH)3(aq), written as the acid.");
+        }
+        set_gamma(c, entry.name, out, model.counts.default_diameters);
+        kept_aqueous[out.name] = &entry;
+        model.species.push_back(out);
+    }
+    return true;
+}
+
+// The minerals and gases of the kept elements with a 25 C value, in data0 order, with the
+// corrections applied; the minerals data0 lacks follow its minerals, and the gases come last.
+bool add_phases(conversion& c, database_model& model,
+                const std::map<std::string, const data0_entry*>& kept_aqueous) {
+    std::map<std::string, const data0_entry*> aqueous_by_name = kept_aqueous;
+    for (const auto& [data0_name, info] : c.masters) {
+        if (data0_name != "e-") {
+            aqueous_by_name[info.name] = c.aqueous.at(data0_name);
+        }
+    }
+    std::set<std::string> phase_keys;
+    std::vector<database_entry> gases;
+    for (const data0_entry& source : c.data->entries) {
+        if ((source.section != section_solids && source.section != section_gases) ||
+            !composition_kept(c, source)) {
+            continue;
+        }
+        data0_entry entry = source;
+        const phase_correction* correction = find_correction(entry.name);
+        if (correction != nullptr && !is_missing(correction->grid[1])) {
+            entry.log_k = correction->grid;
+        }
+        if (is_organic(c, entry)) {
+            ++model.counts.dropped_organic;
+            continue;
+        }
+        database_entry out;
+        out.name = phase_name(entry);
+        out.source = entry.name;
+        if (entry.section == section_gases && entry.composition.size() == 1 &&
+            out.name != "O2(g)" && out.name != "H2(g)" && out.name != "N2(g)") {
+            ++model.counts.dropped_elemental_gas;
+            continue;
+        }
+        out.formula = phase_formula(entry);
+        // A gas dissolves into the aqueous species of the same formula when there is one
+        // ("CO2(g): CO2 = CO2"); otherwise phases are written in master species.
+        const data0_entry* counterpart = nullptr;
+        if (entry.section == section_gases) {
+            const auto same = aqueous_by_name.find(out.formula);
+            if (same != aqueous_by_name.end() && same->second->charge == 0.0 &&
+                same_composition(*same->second, entry)) {
+                counterpart = same->second;
+            }
+        }
+        linear_sum terms;
+        if (counterpart != nullptr) {
+            terms[counterpart->name] = 1.0;
+        } else if (!choose_terms(c, entry, terms)) {
+            return false;
+        }
+        // The phase's own expansion, under a key that cannot clash with an aqueous species.
+        const std::string key = "phase:" + entry.name;
+        expansion basis;
+        for (std::size_t i = 0; i < grid_size; ++i) {
+            basis.offset[i] = -entry.log_k[i];
+        }
+        for (const term& t : entry.reaction) {
+            expansion part;
+            if (!basis_expansion(c, t.name, part)) {
+                return false;
+            }
+            add_scaled(basis.terms, part.terms, t.coef);
+            add_scaled(basis.offset, part.offset, t.coef);
+        }
+        drop_zero_terms(basis.terms);
+        c.basis_cache[key] = basis;
+        c.primary_cache.erase(key);
+        log_k_grid association{};
+        if (!association_log_k(c, key, terms, association)) {
+            return false;
+        }
+        for (std::size_t i = 0; i < grid_size; ++i) {
+            out.log_k[i] = -association[i];  // dissolution
+        }
+        if (correction != nullptr && is_missing(correction->grid[1])) {
+            // A corrected 25 C value: the difference is a free-energy error at 25 C, which
+            // changes log K in proportion to 1/T.
+            const double delta = correction->log_k_25 - out.log_k[1];
+            const double t25 = model.temperatures[1] + kelvin_offset;
+            for (std::size_t i = 0; i < grid_size; ++i) {
+                out.log_k[i] += delta * t25 / (model.temperatures[i] + kelvin_offset);
+            }
+        }
+        if (is_missing(out.log_k[1])) {
+            ++model.counts.dropped_no_25c;
+            continue;
+        }
+        if (!phase_keys.insert(str_tolower(out.name)).second) {
+            c.message = format_message("data0 line %d: the phase name %s is used twice",
+                                       entry.line_number, out.name.c_str());
+            return false;
+        }
+        out.terms = ordered_terms(c, terms);
+        if (correction != nullptr) {
+            out.comments = correction->comments;
+        }
+        if (out.name == entry.name + "(s)") {
+            out.comments.push_back("data0 name: " + entry.name + ", which reads as a keyword.");
+        }
+        (entry.section == section_gases ? gases : model.phases).push_back(out);
+    }
+    // Phases data0 lacks, with a published expression.
+    for (const phase_correction& p : phase_corrections()) {
+        if (std::string(p.equation).empty()) {
+            continue;
+        }
+        database_entry out;
+        out.name = p.name;
+        if (!parse_dissolution(p.equation, out.formula, out.terms)) {
+            c.message = format_message("cannot read the equation of %s", p.name);
+            return false;
+        }
+        for (const term& t : out.terms) {
+            if (aqueous_by_name.count(t.name) == 0 && !is_water_term(t.name)) {
+                c.message = format_message(
+                    "the equation of %s uses %s, which is not a species of "
+                    "the database",
+                    p.name, t.name.c_str());
+                return false;
+            }
+        }
+        out.fixed_expression = true;
+        out.fit.a = p.expression;
+        out.fit.term_count = 5;
+        for (std::size_t i = 0; i < grid_size; ++i) {
+            out.log_k[i] = evaluate_fit(out.fit.a, model.temperatures[i] + kelvin_offset);
+        }
+        out.fit.log_k_25 = out.log_k[1];
+        out.comments = p.comments;
+        if (!phase_keys.insert(str_tolower(out.name)).second) {
+            c.message = format_message("the phase name %s is used twice", p.name);
+            return false;
+        }
+        model.phases.push_back(out);
+    }
+    model.phases.insert(model.phases.end(), gases.begin(), gases.end());
+    return true;
+}
+
+// Checks the balance of every written reaction, as the reader of the database will.
+bool check_written_balance(const database_model& model, std::string& message) {
+    for (const database_entry& e : model.species) {
+        if (!e.terms.empty() && !check_balance(e.name, e.terms, message)) {
+            return false;
+        }
+    }
+    for (const database_entry& e : model.phases) {
+        if (!check_balance(e.formula, e.terms, message)) {
+            message = "phase " + e.name + ": " + message;
+            return false;
+        }
+    }
+    return true;
+}
+
+// Fits every expression and records the round trip of the written coefficients.
+void fit_all(database_model& model) {
+    for (std::vector<database_entry>* list : {&model.species, &model.phases}) {
+        for (database_entry& e : *list) {
+            fit_entry(model, e, model.worst_round_trip, model.worst_round_trip_entry);
+            if (e.fit.worst_error > round_trip_tolerance) {
+                ++model.counts.over_tolerance;
+            }
+        }
+    }
+}
+
 }  // namespace
 
 bool convert_data0(const data0_set& data, const std::string& licence, database_model& model,
@@ -870,8 +1172,13 @@ bool convert_data0(const data0_set& data, const std::string& licence, database_m
             }
         }
     }
-    if (!set_up_masters(c, model)) {
+    std::map<std::string, const data0_entry*> kept_aqueous;  // database name -> data0 entry
+    if (!set_up_masters(c, model) || !add_master_species(c, model) ||
+        !add_aqueous_species(c, model, kept_aqueous) || !add_phases(c, model, kept_aqueous)) {
         message = c.message;
+        return false;
+    }
+    if (!check_written_balance(model, message)) {
         return false;
     }
     conversion_counts& counts = model.counts;
@@ -882,280 +1189,25 @@ bool convert_data0(const data0_set& data, const std::string& licence, database_m
         }
     }
 
-    // Master species first: primary masters as identities, then the valence states.
-    std::set<std::string> written_masters;
-    for (const bool primary_pass : {true, false}) {
-        for (const master_definition& d : master_definitions()) {
-            const auto found = c.masters.find(d.data0_name);
-            if (found == c.masters.end() || found->second.primary != primary_pass ||
-                !written_masters.insert(d.data0_name).second) {
-                continue;
-            }
-            const master_info& info = found->second;
-            database_entry entry;
-            entry.name = info.name;
-            entry.formula = info.name;
-            entry.source = info.data0_name;
-            if (primary_pass) {
-                entry.log_k.fill(0.0);
-            } else {
-                expansion e;
-                if (!primary_expansion(c, info.data0_name, e)) {
-                    message = c.message;
-                    return false;
-                }
-                entry.terms = ordered_terms(c, e.terms);
-                entry.log_k = e.offset;
-            }
-            if (info.data0_name != "H2O" && info.data0_name != "e-") {
-                set_gamma(c, info.data0_name, entry, counts.default_diameters);
-            }
-            if (info.data0_name == "Methane(aq)") {
-                entry.comments.push_back("data0 defines Methane(aq) through Ethane(aq) and "
-                                         "Acetic_acid(aq); the chain is reduced to carbonate.");
-            }
-            if (info.data0_name == "O2(aq)") {
-                entry.comments.push_back("From the data0 eh reaction 2 H2O = O2(g) + 4 H+ + 4 "
-                                         "e- and O2(aq) = O2(g).");
-            }
-            model.species.push_back(entry);
-        }
-    }
-
-    // The other aqueous species, in data0 order.
-    std::set<std::string> species_names;
-    for (const database_entry& e : model.species) {
-        species_names.insert(e.name);
-    }
-    std::map<std::string, const data0_entry*> kept_aqueous;  // database name -> data0 entry
-    for (const data0_entry& entry : data.entries) {
-        if (entry.section > section_aqueous || is_master(c, entry.name) || entry.name == "O2(g)" ||
-            !composition_kept(c, entry)) {
-            continue;
-        }
-        if (is_organic(c, entry)) {
-            ++counts.dropped_organic;
-            continue;
-        }
-        database_entry out;
-        out.name = species_formula_from_data0(entry.name);
-        out.formula = out.name;
-        out.source = entry.name;
-        if (!formula_matches(out.name, entry.composition, entry.charge)) {
-            message = format_message("data0 line %d: the name %s (written %s) does not match its "
-                                     "composition and charge", entry.line_number,
-                                     entry.name.c_str(), out.name.c_str());
-            return false;
-        }
-        linear_sum terms;
-        if (!choose_terms(c, entry, terms) ||
-            !association_log_k(c, entry.name, terms, out.log_k)) {
-            message = c.message;
-            return false;
-        }
-        if (is_missing(out.log_k[1])) {
-            ++counts.dropped_no_25c;
-            continue;
-        }
-        if (!species_names.insert(out.name).second) {
-            message = format_message("data0 line %d: %s gives the species name %s a second time",
-                                     entry.line_number, entry.name.c_str(), out.name.c_str());
-            return false;
-        }
-        c.database_name[entry.name] = out.name;
-        out.terms = ordered_terms(c, terms);
-        if (entry.name == "As(OH)3(aq)") {
-            out.comments.push_back("data0: As(OH)3(aq), written as the acid.");
-        }
-        set_gamma(c, entry.name, out, counts.default_diameters);
-        kept_aqueous[out.name] = &entry;
-        model.species.push_back(out);
-    }
-
-    // Phases: minerals and gases of the kept elements with a 25 C value, in data0 order; the
-    // minerals data0 lacks follow its minerals, and the gases come last.
-    std::map<std::string, const data0_entry*> aqueous_by_name = kept_aqueous;
-    for (const auto& [data0_name, info] : c.masters) {
-        if (data0_name != "e-") {
-            aqueous_by_name[info.name] = c.aqueous.at(data0_name);
-        }
-    }
-    std::set<std::string> phase_keys;
-    std::vector<database_entry> gases;
-    for (const data0_entry& source : data.entries) {
-        if ((source.section != section_solids && source.section != section_gases) ||
-            !composition_kept(c, source)) {
-            continue;
-        }
-        data0_entry entry = source;
-        const phase_correction* correction = find_correction(entry.name);
-        if (correction != nullptr && !is_missing(correction->grid[1])) {
-            entry.log_k = correction->grid;
-        }
-        if (is_organic(c, entry)) {
-            ++counts.dropped_organic;
-            continue;
-        }
-        database_entry out;
-        out.name = phase_name(entry);
-        out.source = entry.name;
-        if (entry.section == section_gases && entry.composition.size() == 1 &&
-            out.name != "O2(g)" && out.name != "H2(g)" && out.name != "N2(g)") {
-            ++counts.dropped_elemental_gas;
-            continue;
-        }
-        out.formula = phase_formula(entry);
-        // A gas dissolves into the aqueous species of the same formula when there is one
-        // ("CO2(g): CO2 = CO2"); otherwise phases are written in master species.
-        const data0_entry* counterpart = nullptr;
-        if (entry.section == section_gases) {
-            const auto same = aqueous_by_name.find(out.formula);
-            if (same != aqueous_by_name.end() && same->second->charge == 0.0 &&
-                same_composition(*same->second, entry)) {
-                counterpart = same->second;
-            }
-        }
-        linear_sum terms;
-        if (counterpart != nullptr) {
-            terms[counterpart->name] = 1.0;
-        } else if (!choose_terms(c, entry, terms)) {
-            message = c.message;
-            return false;
-        }
-        // The phase's own expansion, under a key that cannot clash with an aqueous species.
-        const std::string key = "phase:" + entry.name;
-        expansion basis;
-        for (std::size_t i = 0; i < grid_size; ++i) {
-            basis.offset[i] = -entry.log_k[i];
-        }
-        for (const term& t : entry.reaction) {
-            expansion part;
-            if (!basis_expansion(c, t.name, part)) {
-                message = c.message;
-                return false;
-            }
-            add_scaled(basis.terms, part.terms, t.coef);
-            add_scaled(basis.offset, part.offset, t.coef);
-        }
-        drop_zero_terms(basis.terms);
-        c.basis_cache[key] = basis;
-        c.primary_cache.erase(key);
-        log_k_grid association{};
-        if (!association_log_k(c, key, terms, association)) {
-            message = c.message;
-            return false;
-        }
-        for (std::size_t i = 0; i < grid_size; ++i) {
-            out.log_k[i] = -association[i];  // dissolution
-        }
-        if (correction != nullptr && is_missing(correction->grid[1])) {
-            // A corrected 25 C value: the difference is a free-energy error at 25 C, which
-            // changes log K in proportion to 1/T.
-            const double delta = correction->log_k_25 - out.log_k[1];
-            const double t25 = model.temperatures[1] + kelvin_offset;
-            for (std::size_t i = 0; i < grid_size; ++i) {
-                out.log_k[i] += delta * t25 / (model.temperatures[i] + kelvin_offset);
-            }
-        }
-        if (is_missing(out.log_k[1])) {
-            ++counts.dropped_no_25c;
-            continue;
-        }
-        if (!phase_keys.insert(lower(out.name)).second) {
-            message = format_message("data0 line %d: the phase name %s is used twice",
-                                     entry.line_number, out.name.c_str());
-            return false;
-        }
-        out.terms = ordered_terms(c, terms);
-        if (correction != nullptr) {
-            out.comments = correction->comments;
-        }
-        if (entry.section == section_gases) {
-            gases.push_back(out);
-        } else {
-            model.phases.push_back(out);
-        }
-    }
-    // Phases data0 lacks, with a published expression.
-    for (const phase_correction& p : phase_corrections()) {
-        if (std::string(p.equation).empty()) {
-            continue;
-        }
-        database_entry out;
-        out.name = p.name;
-        if (!parse_dissolution(p.equation, out.formula, out.terms)) {
-            message = format_message("cannot read the equation of %s", p.name);
-            return false;
-        }
-        for (const term& t : out.terms) {
-            if (species_names.count(t.name) == 0) {
-                message = format_message("the equation of %s uses %s, which is not a species of "
-                                         "the database", p.name, t.name.c_str());
-                return false;
-            }
-        }
-        out.fixed_expression = true;
-        out.fit.a = p.expression;
-        out.fit.term_count = 5;
-        for (std::size_t i = 0; i < grid_size; ++i) {
-            out.log_k[i] = evaluate_fit(out.fit.a, model.temperatures[i] + kelvin_offset);
-        }
-        out.fit.log_k_25 = out.log_k[1];
-        out.comments = p.comments;
-        if (!phase_keys.insert(lower(out.name)).second) {
-            message = format_message("the phase name %s is used twice", p.name);
-            return false;
-        }
-        model.phases.push_back(out);  // after the data0 minerals, before the gases
-    }
-    model.phases.insert(model.phases.end(), gases.begin(), gases.end());
-
-    // Balance of every written reaction, as the reader of the database will check it.
-    for (const database_entry& e : model.species) {
-        if (e.terms.empty()) {
-            continue;  // identity reaction of a primary master species
-        }
-        if (!check_balance(e.name, e.terms, message)) {
-            return false;
-        }
-    }
-    for (const database_entry& e : model.phases) {
-        // The dissolution "formula = products" balances exactly when the association of the
-        // formula from its products does, so the same test serves.
-        if (!check_balance(e.formula, e.terms, message)) {
-            message = "phase " + e.name + ": " + message;
-            return false;
-        }
-    }
-
-    // Exchange and surface species.
-    std::set<std::string> known_aqueous(species_names.begin(), species_names.end());
+    // Exchange and surface species, built on the aqueous species of the database.
+    std::set<std::string> known_aqueous;
     std::map<std::string, double> diameters;
     for (const database_entry& e : model.species) {
+        known_aqueous.insert(e.name);
         diameters[e.name] = e.gamma_a;
     }
-    model.exchange_masters.push_back(term{"X", 0.0});
+    model.exchange_masters = {"X  X-"};
     if (!published_entries(exchange_reactions(), known_aqueous, diameters, {"X-"}, true,
                            model.exchange_species, model.dropped_surface, message)) {
         return false;
     }
     model.surface_masters = {"Hfo_s  Hfo_sOH", "Hfo_w  Hfo_wOH"};
-    if (!published_entries(surface_reactions(), known_aqueous, diameters,
-                           {"Hfo_sOH", "Hfo_wOH"}, false, model.surface_species,
-                           model.dropped_surface, message)) {
+    if (!published_entries(surface_reactions(), known_aqueous, diameters, {"Hfo_sOH", "Hfo_wOH"},
+                           false, model.surface_species, model.dropped_surface, message)) {
         return false;
     }
 
-    // Fits and the round trip.
-    for (std::vector<database_entry>* list : {&model.species, &model.phases}) {
-        for (database_entry& e : *list) {
-            fit_entry(model, e, model.worst_round_trip, model.worst_round_trip_entry);
-            if (e.fit.worst_error > round_trip_tolerance) {
-                ++counts.over_tolerance;
-            }
-        }
-    }
-
+    fit_all(model);
     for (const kept_difference& k : kept_differences()) {
         for (const data0_entry& entry : data.entries) {
             if (entry.name == k.name && entry.section == section_solids) {

@@ -59,15 +59,15 @@ struct data0_diameter {
 
 // Everything the converter takes from a data0 file.
 struct data0_set {
-    std::string title;                 // first line, e.g. "data0.com.V8.R6"
-    double temperature_min = 0.0;      // lower temperature limit, degrees C
-    double temperature_max = 0.0;      // upper temperature limit, degrees C
-    log_k_grid temperatures{};         // grid temperatures, degrees C
-    log_k_grid dh_a{};                 // Debye-Hueckel A on the grid
-    log_k_grid dh_b{};                 // Debye-Hueckel B on the grid, 1/(angstrom sqrt(molal))
-    log_k_grid bdot{};                 // b-dot on the grid
+    std::string title;                  // first line, e.g. "data0.com.V8.R6"
+    double temperature_min = 0.0;       // lower temperature limit, degrees C
+    double temperature_max = 0.0;       // upper temperature limit, degrees C
+    log_k_grid temperatures{};          // grid temperatures, degrees C
+    log_k_grid dh_a{};                  // Debye-Hueckel A on the grid
+    log_k_grid dh_b{};                  // Debye-Hueckel B on the grid, 1/(angstrom sqrt(molal))
+    log_k_grid bdot{};                  // b-dot on the grid
     std::array<double, 5> co2_coefs{};  // Drummond (1981) CO2 activity coefficients c0..c4
-    log_k_grid eh_log_k{};             // log K of 2 H2O = O2(g) + 4 H+ + 4 e-
+    log_k_grid eh_log_k{};              // log K of 2 H2O = O2(g) + 4 H+ + 4 e-
     std::map<std::string, data0_diameter> diameters;  // data0 species name -> diameter
     std::map<std::string, double> atomic_weights;     // element symbol -> g/mol
     std::vector<data0_entry> entries;                 // in file order
@@ -121,11 +121,11 @@ std::string format_log_k(double value);
 // The analytical expression log K = A1 + A2 T + A3/T + A4 log10(T) + A5/T^2 (T in kelvin)
 // fitted to a grid.
 struct log_k_fit {
-    int term_count = 0;            // number of terms used (1 = log K at 25 C only)
-    std::array<double, 5> a{};     // A1..A5; unused terms are 0
-    double log_k_25 = 0.0;         // grid value at 25 C
-    double worst_error = 0.0;      // largest |expression - grid| over the grid points with data
-    double error_25 = 0.0;         // |expression - grid| at 25 C
+    int term_count = 0;         // number of terms used (1 = log K at 25 C only)
+    std::array<double, 5> a{};  // A1..A5; unused terms are 0
+    double log_k_25 = 0.0;      // grid value at 25 C
+    double worst_error = 0.0;   // largest |expression - grid| over the grid points with data
+    double error_25 = 0.0;      // |expression - grid| at 25 C
 };
 
 // Number of grid values with data.
@@ -147,82 +147,82 @@ double evaluate_fit(const std::array<double, 5>& a, double temperature_k);
 
 // Kinds of activity-coefficient options written for a species.
 enum gamma_kind : int {
-    gamma_none = 0,   // no option (H2O, e-, surface species, exchange master)
-    gamma_llnl = 1,   // -llnl_gamma with the hard-core diameter
-    gamma_co2 = 2,    // -co2_llnl_gamma (CO2, O2, H2)
+    gamma_none = 0,  // no option (H2O, e-, surface species, exchange master)
+    gamma_llnl = 1,  // -llnl_gamma with the hard-core diameter
+    gamma_co2 = 2,   // -co2_llnl_gamma (CO2, O2, H2)
 };
 
 // One SOLUTION_MASTER_SPECIES line.
 struct database_master {
-    std::string element;      // element or valence state, "Fe", "Fe(3)", "Alkalinity"
-    std::string species;      // master species, "Fe+3"
-    double alk = 0.0;         // alkalinity of one mole of the master species, eq/mol
-    std::string gfw_formula;  // formula whose weight converts mass units, "Fe", "HCO3"
+    std::string element;       // element or valence state, "Fe", "Fe(3)", "Alkalinity"
+    std::string species;       // master species, "Fe+3"
+    double alk = 0.0;          // alkalinity of one mole of the master species, eq/mol
+    std::string gfw_formula;   // formula whose weight converts mass units, "Fe", "HCO3"
     double element_gfw = 0.0;  // gram formula weight of the element (primary lines), g/mol
     bool primary = false;      // element name without valence: the fifth column is written
 };
 
 // One species of SOLUTION_SPECIES, EXCHANGE_SPECIES or SURFACE_SPECIES, or one phase.
 struct database_entry {
-    std::string name;              // species name, or phase name
-    std::string formula;           // phases: formula written first in the equation
-    std::vector<term> terms;       // the other species of the reaction; species (association
-                                   // form): coef > 0 before '=', < 0 after the species;
-                                   // phases (dissolution form): coef > 0 after '=', < 0 before
-    log_k_grid log_k{};            // log K of the reaction as written, on the grid
-    log_k_fit fit;                 // the expression written with -analytical_expression
-    bool fixed_expression = false;  // the expression is a published one, not a fit
-    int gamma = gamma_none;        // gamma_kind
-    double gamma_a = 0.0;          // hard-core diameter for -llnl_gamma, angstrom
+    std::string name;                   // species name, or phase name
+    std::string formula;                // phases: formula written first in the equation
+    std::vector<term> terms;            // the other species of the reaction; species (association
+                                        // form): coef > 0 before '=', < 0 after the species;
+                                        // phases (dissolution form): coef > 0 after '=', < 0 before
+    log_k_grid log_k{};                 // log K of the reaction as written, on the grid
+    log_k_fit fit;                      // the expression written with -analytical_expression
+    bool fixed_expression = false;      // the expression is a published one, not a fit
+    int gamma = gamma_none;             // gamma_kind
+    double gamma_a = 0.0;               // hard-core diameter for -llnl_gamma, angstrom
     std::vector<std::string> comments;  // comment lines written above the entry
-    std::string source;            // data0 name, or "" for entries not from data0
+    std::string source;                 // data0 name, or "" for entries not from data0
 };
 
 // Counts reported by the converter.
 struct conversion_counts {
-    int elements = 0;          // primary master lines (elements, with Alkalinity and E)
-    int masters = 0;           // all SOLUTION_MASTER_SPECIES lines
-    int species = 0;           // SOLUTION_SPECIES entries
-    int phases = 0;            // PHASES entries
-    int exchange_species = 0;  // EXCHANGE_SPECIES entries
-    int surface_species = 0;   // SURFACE_SPECIES entries
-    int default_diameters = 0;  // species without a data0 diameter, given 4.0 angstrom
-    int dropped_no_25c = 0;    // entries of kept elements without a 25 C value
-    int dropped_organic = 0;   // organic entries (and cyanide, thiocyanate, CO(aq))
+    int elements = 0;               // primary master lines (elements, with Alkalinity and E)
+    int masters = 0;                // all SOLUTION_MASTER_SPECIES lines
+    int species = 0;                // SOLUTION_SPECIES entries
+    int phases = 0;                 // PHASES entries
+    int exchange_species = 0;       // EXCHANGE_SPECIES entries
+    int surface_species = 0;        // SURFACE_SPECIES entries
+    int default_diameters = 0;      // species without a data0 diameter, given 4.0 angstrom
+    int dropped_no_25c = 0;         // entries of kept elements without a 25 C value
+    int dropped_organic = 0;        // organic entries (and cyanide, thiocyanate, CO(aq))
     int dropped_elemental_gas = 0;  // gases made of one element other than O2, H2, N2
-    int over_tolerance = 0;    // entries whose expression misses a grid value by more than 0.03
+    int over_tolerance = 0;  // entries whose expression misses a grid value by more than 0.03
 };
 
 // The converted database, ready to be written.
 struct database_model {
-    std::string source_title;             // title of the data0 file
-    std::string licence;                  // licence text of the data, written in the header
-    log_k_grid temperatures{};            // grid temperatures used for the fits, degrees C
-    log_k_grid llnl_temperatures{};       // temperatures written in the LLNL block
-    log_k_grid dh_a{};                    // Debye-Hueckel A
-    log_k_grid dh_b{};                    // Debye-Hueckel B
-    log_k_grid bdot{};                    // b-dot
-    std::array<double, 5> co2_coefs{};    // CO2 coefficients
-    double temperature_min = 0.0;         // degrees C
-    double temperature_max = 0.0;         // degrees C
-    std::vector<database_master> masters;           // SOLUTION_MASTER_SPECIES in order
-    std::vector<database_entry> species;            // SOLUTION_SPECIES in order
-    std::vector<database_entry> phases;             // PHASES in order
-    std::vector<term> exchange_masters;             // X, X- (name = element, coef unused)
-    std::vector<database_entry> exchange_species;   // EXCHANGE_SPECIES in order
-    std::vector<std::string> surface_masters;       // "Hfo_s Hfo_sOH" lines
-    std::vector<database_entry> surface_species;    // SURFACE_SPECIES in order
-    std::vector<std::string> kept_differences;      // header lines: values left as in data0
-    std::vector<std::string> dropped_surface;       // surface and exchange reactions left out
-    conversion_counts counts;                       // summary
-    double worst_round_trip = 0.0;   // largest |expression - grid| over all entries
-    std::string worst_round_trip_entry;  // the entry where it occurs
+    std::string source_title;                   // title of the data0 file
+    std::string licence;                        // licence text of the data, written in the header
+    log_k_grid temperatures{};                  // grid temperatures used for the fits, degrees C
+    log_k_grid llnl_temperatures{};             // temperatures written in the LLNL block
+    log_k_grid dh_a{};                          // Debye-Hueckel A
+    log_k_grid dh_b{};                          // Debye-Hueckel B
+    log_k_grid bdot{};                          // b-dot
+    std::array<double, 5> co2_coefs{};          // CO2 coefficients
+    double temperature_min = 0.0;               // degrees C
+    double temperature_max = 0.0;               // degrees C
+    std::vector<database_master> masters;       // SOLUTION_MASTER_SPECIES in order
+    std::vector<database_entry> species;        // SOLUTION_SPECIES in order
+    std::vector<database_entry> phases;         // PHASES in order
+    std::vector<std::string> exchange_masters;  // "X  X-" lines
+    std::vector<database_entry> exchange_species;  // EXCHANGE_SPECIES in order
+    std::vector<std::string> surface_masters;      // "Hfo_s Hfo_sOH" lines
+    std::vector<database_entry> surface_species;   // SURFACE_SPECIES in order
+    std::vector<std::string> kept_differences;     // header lines: values left as in data0
+    std::vector<std::string> dropped_surface;      // surface and exchange reactions left out
+    conversion_counts counts;                      // summary
+    double worst_round_trip = 0.0;                 // largest |expression - grid| over all entries
+    std::string worst_round_trip_entry;            // the entry where it occurs
 };
 
-// Builds the database from the parsed data0 set and the licence text of the data: master species, species, phases, exchange
-// and surface data, with all names rewritten, reactions in master species, corrections
-// applied and log K fitted. Returns false (with `message`) when the data do not hold what the
-// database needs (a master species, a balanced reaction, a unique name).
+// Builds the database from the parsed data0 set and the licence text of the data: master species,
+// species, phases, exchange and surface data, with all names rewritten, reactions in master
+// species, corrections applied and log K fitted. Returns false (with `message`) when the data do
+// not hold what the database needs (a master species, a balanced reaction, a unique name).
 bool convert_data0(const data0_set& data, const std::string& licence, database_model& model,
                    std::string& message);
 

@@ -175,8 +175,8 @@ bool parse_formula(const std::string& formula, linear_sum& composition, double& 
     const std::string body = formula.substr(0, sign);
     const std::string charge_text = sign == std::string::npos ? "" : formula.substr(sign);
     if (!read_charge(charge_text, charge)) {
-        message = format_message("unreadable charge \"%s\" in %s", charge_text.c_str(),
-                                 formula.c_str());
+        message =
+            format_message("unreadable charge \"%s\" in %s", charge_text.c_str(), formula.c_str());
         return false;
     }
     std::size_t pos = 0;

@@ -23,6 +23,10 @@ const std::vector<master_definition>& master_definitions();
 // Elements whose species, minerals and gases are kept.
 const std::vector<std::string>& kept_elements();
 
+// The keywords of the input language in lower case: a line whose first word is one of them,
+// in any case, starts a data block, so no phase may be named like one.
+const std::vector<std::string>& language_keywords();
+
 // A published reaction with a constant log K at 25 C, written in the association form of
 // the input language ("Hfo_wOH + H+ = Hfo_wOH2+").
 struct published_reaction {
@@ -30,7 +34,8 @@ struct published_reaction {
     double log_k;          // log K at 25 C
 };
 
-// Cation exchange, Gaines-Thomas convention, relative to Na+ (exchange_surface.md).
+// Cation exchange, Gaines-Thomas convention, selectivities relative to Na+ (usual central
+// values of the soil and groundwater literature).
 const std::vector<published_reaction>& exchange_reactions();
 
 // Hydrous ferric oxide, strong and weak sites (Dzombak and Morel 1990).
@@ -38,11 +43,12 @@ const std::vector<published_reaction>& surface_reactions();
 
 // A phase whose data0 value is replaced, or which data0 lacks.
 struct phase_correction {
-    const char* name;                  // phase name
-    const char* equation;              // equation of a new phase, "" for a data0 phase
-    double log_k_25;                   // new log K at 25 C of the data0 reaction or equation
-    log_k_grid grid;                   // new grid of the data0 reaction (NaN if not given)
-    std::array<double, 5> expression;  // published analytical expression (all 0 if none)
+    const char* name;      // phase name
+    const char* equation;  // equation of a new phase, "" for a data0 phase
+    double log_k_25;       // new log K at 25 C of the reaction as written in the database;
+                           // NaN when a grid or an expression is given
+    log_k_grid grid;       // new grid of the data0 reaction (NaN if not given)
+    std::array<double, 5> expression;   // published analytical expression (all 0 if none)
     std::vector<std::string> comments;  // comment lines citing the source
 };
 
@@ -51,8 +57,8 @@ const std::vector<phase_correction>& phase_corrections();
 // A phase whose data0.ymp.R5 value differs from data0.com.V8.R6 by more than 0.3 at 25 C for
 // the same reaction but is kept as in data0.com.V8.R6.
 struct kept_difference {
-    const char* name;      // phase name
-    double ymp_log_k_25;   // data0.ymp.R5 log K at 25 C of the same data0 reaction
+    const char* name;     // phase name
+    double ymp_log_k_25;  // data0.ymp.R5 log K at 25 C of the same data0 reaction
 };
 
 const std::vector<kept_difference>& kept_differences();

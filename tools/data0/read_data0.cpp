@@ -2,10 +2,8 @@
 // and the species, solids and gases with their reactions and log K grids.
 #include <cerrno>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <limits>
 #include <sstream>
 
@@ -94,8 +92,8 @@ bool read_numbers(const std::vector<std::string>& lines, std::size_t& index, std
         for (const std::string& word : split_words(lines[index])) {
             double value = 0.0;
             if (got >= count || !to_double(word, value)) {
-                message = line_message(index, format_message("\"%s\" is not a number",
-                                                             word.c_str()));
+                message =
+                    line_message(index, format_message("\"%s\" is not a number", word.c_str()));
                 return false;
             }
             values[got++] = value;
@@ -104,8 +102,8 @@ bool read_numbers(const std::vector<std::string>& lines, std::size_t& index, std
     return true;
 }
 
-bool read_misc_parameters(const std::vector<std::string>& lines, std::size_t begin,
-                          std::size_t end, data0_set& data, std::string& message) {
+bool read_misc_parameters(const std::vector<std::string>& lines, std::size_t begin, std::size_t end,
+                          data0_set& data, std::string& message) {
     bool have_temperatures = false;
     bool have_a = false;
     bool have_b = false;
@@ -144,9 +142,10 @@ bool read_misc_parameters(const std::vector<std::string>& lines, std::size_t beg
         }
     }
     if (!(have_temperatures && have_a && have_b && have_bdot && have_co2 && have_eh)) {
-        message = line_message(begin, "the miscellaneous parameters lack the temperatures, "
-                                      "Debye-Hueckel A, B, bdot, CO2 coefficients or the log "
-                                      "K of the eh reaction");
+        message = line_message(begin,
+                               "the miscellaneous parameters lack the temperatures, "
+                               "Debye-Hueckel A, B, bdot, CO2 coefficients or the log "
+                               "K of the eh reaction");
         return false;
     }
     for (double& value : data.eh_log_k) {
@@ -205,8 +204,8 @@ bool read_pairs(const std::vector<std::string>& lines, std::size_t& index, std::
         for (std::size_t w = 0; w < words.size(); w += 2) {
             double coef = 0.0;
             if (!to_double(words[w], coef)) {
-                message = line_message(index, format_message("\"%s\" is not a coefficient",
-                                                             words[w].c_str()));
+                message = line_message(
+                    index, format_message("\"%s\" is not a coefficient", words[w].c_str()));
                 return false;
             }
             pairs.push_back(term{words[w + 1], coef});
@@ -263,10 +262,10 @@ bool read_entry(const std::vector<std::string>& lines, std::size_t begin, std::s
             // The entry itself comes first with a negative coefficient, usually -1; the rest
             // is its reaction.
             if (pairs.empty() || pairs[0].name != entry.name || pairs[0].coef >= 0.0) {
-                message = line_message(first_pair, format_message("the reaction of %s does not start "
-                                                         "with %s and a negative coefficient",
-                                                         entry.name.c_str(),
-                                                         entry.name.c_str()));
+                message = line_message(first_pair,
+                                       format_message("the reaction of %s does not start "
+                                                      "with %s and a negative coefficient",
+                                                      entry.name.c_str(), entry.name.c_str()));
                 return false;
             }
             entry.reaction.assign(pairs.begin() + 1, pairs.end());
@@ -287,7 +286,8 @@ bool read_entry(const std::vector<std::string>& lines, std::size_t begin, std::s
     // Solids, liquids and gases are neutral and have no charge line.
     if ((section <= section_aqueous && !have_charge) || !have_composition) {
         message = line_message(begin, format_message("entry %s lacks its charge or its "
-                                                     "elements", entry.name.c_str()));
+                                                     "elements",
+                                                     entry.name.c_str()));
         return false;
     }
     if (entry.has_reaction != have_grid) {
@@ -393,8 +393,9 @@ bool read_data0(const std::string& text, data0_set& data, std::string& message) 
         }
     }
     if (!have_misc || !have_elements || data.entries.empty()) {
-        message = "data0: the file lacks the miscellaneous parameters, the elements or the "
-                  "species sections";
+        message =
+            "data0: the file lacks the miscellaneous parameters, the elements or the "
+            "species sections";
         return false;
     }
     return true;

@@ -109,7 +109,8 @@ void add_header(std::string& text, const database_model& model) {
         "regenerate_database; a test checks that the committed file is what the converter writes.",
         "",
         "SOURCES",
-        "  " + model.source_title + ", the LLNL \"composite\" data file (GEMBOCHS.V2, 1996) of EQ3/6",
+        "  " + model.source_title +
+            ", the LLNL \"composite\" data file (GEMBOCHS.V2, 1996) of EQ3/6",
         "    V8.0a: aqueous species, minerals and gases with log K on 0.01-300 C, the hard-core",
         "    diameters, the Debye-Hueckel and b-dot tables. Wolery, T. J., and USDOE, EQ3/6 A",
         "    Software Package for Geochemical Modeling, December 13, 2010,",
@@ -127,17 +128,22 @@ void add_header(std::string& text, const database_model& model) {
         "    mol Fe, 89 g/mol Fe(OH)3.",
         "",
         format_message("TEMPERATURE RANGE: %g to %g C. The data0 grid is 0.01, 25, 60 and 100 C at "
-                       "1.0132 bar and", model.temperature_min, model.temperature_max),
-        "  150, 200, 250 and 300 C at the pressure of water saturation. Outside the range the",
-        "  analytical expressions extrapolate; the b-dot model stops the run.",
+                       "1.0132 bar and",
+                       model.temperature_min, model.temperature_max),
+        "  150, 200, 250 and 300 C at the pressure of water saturation. The b-dot tables end",
+        "  there, so a calculation outside the range stops.",
         "",
         "ACTIVITY MODEL: the b-dot equation of the data, log gamma = -A z^2 sqrt(I)/(1 + a B",
         "  sqrt(I)) + bdot I, with A, B and bdot interpolated in the LLNL_AQUEOUS_MODEL_PARAMETERS",
-        "  table and a the hard-core diameter of each species from data0 (-llnl_gamma; a",
-        format_message("  species without one would get 4.0 angstrom, as EQ3/6 gives it: %d "
-                       "species). Neutral", n.default_diameters),
-        "  species have gamma 1, except CO2, O2 and H2, which take the Drummond (1981) CO2",
-        "  expression (-co2_llnl_gamma).",
+        "  table and a the hard-core diameter of each species from the data0 bdot table",
+        n.default_diameters == 0
+            ? std::string("  (-llnl_gamma; every species kept has one). Neutral species have "
+                          "gamma 1,")
+            : format_message("  (-llnl_gamma; %d species without one have 4.0 angstrom, as in "
+                             "EQ3/6). Neutral species have gamma 1,",
+                             n.default_diameters),
+        "  except CO2, O2 and H2, which take the Drummond (1981) CO2 expression",
+        "  (-co2_llnl_gamma).",
         "  Exchange species use the b-dot equation with the diameter of their cation.",
         "",
         "LOG K: every entry has -log_k at 25 C for readers; entries with data at other",
@@ -149,13 +155,15 @@ void add_header(std::string& text, const database_model& model) {
         "  two). Where least squares misses a grid value by more than 0.03, the minimax fit",
         "  (smallest largest difference, 25 C still exact) is written instead. For",
         format_message("  %d entries, mostly large silicates and uranium halides, even that misses "
-                       "a grid", n.over_tolerance),
+                       "a grid",
+                       n.over_tolerance),
         "  value by more than 0.03: no expression of this form does better for their grids.",
         format_message("  The largest difference is %.4f (%s).", model.worst_round_trip,
                        model.worst_round_trip_entry.c_str()),
         "",
-        format_message("CONTENTS: %d primary master species lines (elements), %d master species "
-                       "lines,", n.elements, n.masters),
+        format_message("CONTENTS: %d elements (with E and Alkalinity), %d master species "
+                       "lines,",
+                       n.elements, n.masters),
         format_message("  %d aqueous species, %d phases, %d exchange species, %d surface species.",
                        n.species, n.phases, n.exchange_species, n.surface_species),
         "",
@@ -165,7 +173,9 @@ void add_header(std::string& text, const database_model& model) {
         "  2. Names are rewritten as formulas the input language parses: \"(aq)\" removed, charge",
         "     suffixes as +n/-n (Fe+++ is Fe+3, Al13O4(OH)24(7+) is Al13O4(OH)24+7);",
         "     Methane(aq) is CH4 and As(OH)3(aq) is H3AsO3. Gases data0 names by words take",
-        "     their formula (Nitrogen is N2(g)). Minerals keep their data0 names.",
+        "     their formula (Nitrogen is N2(g)). Minerals keep their data0 names, except that",
+        "     one reading as a keyword of the language gets \"(s)\" (USe is USe(s), and its",
+        "     formula is written SeU).",
         "  3. Reactions are rewritten in the master species below. O2(g) in the redox reactions",
         "     of data0 is replaced through its eh reaction 2 H2O = O2(g) + 4 H+ + 4 e-, so redox",
         "     reactions are written with e-. data0 defines Methane(aq) through Ethane(aq) and",
@@ -179,12 +189,14 @@ void add_header(std::string& text, const database_model& model) {
         "     point near pH 4.5, relative to H2CO3, H2PO4-, H2AsO4-, H3AsO3, H2S, HSeO3- and",
         "     HCrO4-; metal cations count 0. Alkalinity is in equivalents of Ca0.5(CO3)0.5.",
         format_message("  6. Dropped: %d organic entries (with CO(aq), cyanide and thiocyanate "
-                       "species, whose", n.dropped_organic),
-        format_message("     carbon valences have no master species), %d gases made of one "
-                       "element other", n.dropped_elemental_gas),
-        format_message("     than O2, H2 and N2, %d entries without a 25 C value, the liquids, "
-                       "the solid", n.dropped_no_25c),
-        "     solutions, and everything of elements not listed below.",
+                       "species, whose",
+                       n.dropped_organic),
+        "     carbon valences have no master species), the liquids, the solid solutions,",
+        format_message("     %d gases made of one element other than O2, H2 and N2, %d entries "
+                       "without",
+                       n.dropped_elemental_gas, n.dropped_no_25c),
+        "     a 25 C value, and everything that contains an element without a master species",
+        "     below.",
         "  7. Corrections, each commented at its entry: Witherite (25 C value from the literature,",
         "     grid shifted as an error in the free energy of formation), Hydroxylapatite (grid",
         "     of data0.ymp.R5), Mackinawite (added, published expression).",
@@ -288,8 +300,8 @@ std::string write_database(const database_model& model) {
     add_line(text, "");
 
     add_line(text, "EXCHANGE_MASTER_SPECIES");
-    for (const term& m : model.exchange_masters) {
-        add_line(text, "    " + m.name + "  " + m.name + "-");
+    for (const std::string& line : model.exchange_masters) {
+        add_line(text, "    " + line);
     }
     add_line(text, "EXCHANGE_SPECIES");
     for (const database_entry& e : model.exchange_species) {

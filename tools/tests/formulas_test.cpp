@@ -50,7 +50,8 @@ TEST(ParseFormula, CountsElementsGroupsAndHydrates) {
         {"Na+", {{"Na", 1}}, 1.0},
         {"SO4--", {{"O", 4}, {"S", 1}}, -2.0},
         {"(UO2)3(CO3)6-6", {{"C", 6}, {"O", 24}, {"U", 3}}, -6.0},
-        {"Na.96Al.96Si2.04O6:H2O", {{"Al", 0.96}, {"H", 2}, {"Na", 0.96}, {"O", 7}, {"Si", 2.04}},
+        {"Na.96Al.96Si2.04O6:H2O",
+         {{"Al", 0.96}, {"H", 2}, {"Na", 0.96}, {"O", 7}, {"Si", 2.04}},
          0.0},
         {"Hfo_wOH2+", {{"H", 2}, {"Hfo_w", 1}, {"O", 1}}, 1.0},
     };
@@ -72,7 +73,7 @@ TEST(ParseFormula, CountsElementsGroupsAndHydrates) {
 
 TEST(ParseFormula, RejectsTextThatIsNotAFormula) {
     // data0 names as such do not parse: these are what the rewriting exists for.
-    for (const char* text : {"CO2(aq)", "Ca(Ala)+", "Fe(OH", "Fe)2", "3CaO:SiO2", ""}) {
+    for (const char* text : {"CO2(aq)", "Fe(OH", "Fe)2", "3CaO:SiO2", "Ca+2x", ""}) {
         SCOPED_TRACE(text);
         linear_sum composition;
         double charge = 0.0;

@@ -10,7 +10,8 @@
 namespace vorlian {
 namespace {
 
-const char* const separator = "+--------------------------------------------------------------------\n";
+const char* const separator =
+    "+--------------------------------------------------------------------\n";
 
 std::string section(const std::string& title) {
     return std::string(separator) + title + "\n" + separator;
@@ -168,8 +169,8 @@ TEST(ReadData0, ReportsTheLineOfMalformedInput) {
          "expected pairs of a coefficient and a name"},
         {"an aqueous species without a charge", "     charge  =   1.0\n", "", "CaOH+\n",
          "entry CaOH+ lacks its charge or its elements"},
-        {"an atomic weight that is not a number", "Ca        40.07800", "Ca        forty",
-         "forty", "expected an element symbol and its atomic weight"},
+        {"an atomic weight that is not a number", "Ca        40.07800", "Ca        forty", "forty",
+         "expected an element symbol and its atomic weight"},
         {"no eh reaction", "log k for eh reaction", "log k for nothing", "",
          "lack the temperatures, Debye-Hueckel A, B, bdot, CO2 coefficients or the log K of "
          "the eh reaction"},
