@@ -41,13 +41,6 @@ void debye_hueckel(species& s, const double z2, const activity_terms& t, const d
     s.dg = (s.gamma_b + z2 * t.c_dh / (denominator * denominator)) * s.moles * ln10;
 }
 
-// The b-dot and CO2 models with temperature tables are computed by the LLNL activity model;
-// until it is part of the program, species of those codes use the extended Debye-Hueckel
-// equation with their a and b.
-void llnl_model(species& s, const double z2, const activity_terms& t, const double offset) {
-    debye_hueckel(s, z2, t, offset);
-}
-
 // The site total of the exchanger or surface of a sorbed species: the moles of the unknown
 // carrying the first exchange (or surface) master species of its model reaction.
 double site_total(const species& s, const int master_type) {
@@ -72,9 +65,9 @@ bool compute_activity_coefficients(const double mu) {
     // Debye-Hueckel A and B from the density and dielectric constant of water.
     const double s1 = 374.11 - calc_tc;
     const double s2 = std::pow(s1, 1.0 / 3.0);
-    const double rho = (1.0 + 0.1342489 * s2 - 0.003946263 * s1) /
-                       (3.1975 - 0.3151548 * s2 - 0.001203374 * s1 +
-                        7.48908e-13 * (s1 * s1 * s1 * s1));
+    const double rho =
+        (1.0 + 0.1342489 * s2 - 0.003946263 * s1) /
+        (3.1975 - 0.3151548 * s2 - 0.001203374 * s1 + 7.48908e-13 * (s1 * s1 * s1 * s1));
     double eps = 0.0;
     if (calc_tk < 373.15) {
         eps = 2727.586 + 0.6224107 * calc_tk - 466.9151 * std::log(calc_tk) - 52000.87 / calc_tk;
@@ -85,6 +78,7 @@ bool compute_activity_coefficients(const double mu) {
     const double q = std::sqrt(eps * calc_tk);
     dh_a = 1824827.7 * std::sqrt(rho) / (q * q * q);
     dh_b = 50.2905 * std::sqrt(rho) / q;
+    compute_llnl_terms(mu);
 
     activity_terms t;
     t.mu = mu;
@@ -108,7 +102,7 @@ bool compute_activity_coefficients(const double mu) {
                 break;
             case activity_model_llnl:
             case activity_model_co2_llnl:
-                llnl_model(*s, z2, t, 0.0);
+                llnl_activity(*s, z2, 0.0);
                 break;
             case activity_model_exchange: {
                 if (s->primary_master != nullptr && s->primary_master->master_type == type_ex) {
@@ -133,7 +127,7 @@ bool compute_activity_coefficients(const double mu) {
                         debye_hueckel(*s, e2, t, fraction);
                         break;
                     case activity_model_llnl:
-                        llnl_model(*s, e2, t, fraction);
+                        llnl_activity(*s, e2, fraction);
                         break;
                     default:
                         s->log_gamma = fraction;
@@ -149,10 +143,10 @@ bool compute_activity_coefficients(const double mu) {
                 break;
             }
             case activity_model_water:
-                s->log_gamma = water_species != nullptr
-                                   ? std::log10(std::pow(10.0, water_species->log_act) *
-                                                kg_per_mole_water)
-                                   : 0.0;
+                s->log_gamma =
+                    water_species != nullptr
+                        ? std::log10(std::pow(10.0, water_species->log_act) * kg_per_mole_water)
+                        : 0.0;
                 s->dg = 0.0;
                 break;
             default:

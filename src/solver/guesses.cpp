@@ -31,10 +31,14 @@ bool initial_calculation() {
     return program_state >= initial_solution && program_state <= initial_gas_phase;
 }
 
-double& la_of(const unknown& u) { return u.masters[0]->species->log_act; }
+double& la_of(const unknown& u) {
+    return u.masters[0]->species->log_act;
+}
 
 // log10 of a positive amount; -30 (an activity of 1e-30) for an amount that is not.
-double log10_or_minus_30(const double x) { return x > 0.0 ? std::log10(x) : -30.0; }
+double log10_or_minus_30(const double x) {
+    return x > 0.0 ? std::log10(x) : -30.0;
+}
 
 void reset_last_model() {
     last_model = saved_model_record{};
@@ -145,7 +149,7 @@ bool revise_guesses() {
         compute_molalities(true);
         evaluate_sums();
         if (initial_calculation()) {
-            compute_solution_totals();
+            compute_totals_of_species();
         } else {
             for (const std::unique_ptr<unknown>& u : unknowns) {
                 u->calculated_total = u->residual_sum;
@@ -241,6 +245,14 @@ bool revise_guesses() {
 }
 
 bool compute_solution_totals() {
+    compute_totals_of_species();
+    if (hooks.calculate_values != nullptr) {
+        hooks.calculate_values();
+    }
+    return true;
+}
+
+void compute_totals_of_species() {
     solution_ph = hplus_species != nullptr ? -hplus_species->log_act : 0.0;
     solution_pe = electron_species != nullptr ? -electron_species->log_act : 0.0;
     solution_ah2o = water_species != nullptr ? std::pow(10.0, water_species->log_act) : 1.0;
@@ -275,8 +287,8 @@ bool compute_solution_totals() {
     }
     for (const species_list_entry& e : species_list) {
         const species* ms = e.master->species;
-        master* receiver = ms->secondary_master != nullptr ? ms->secondary_master
-                                                           : ms->primary_master;
+        master* receiver =
+            ms->secondary_master != nullptr ? ms->secondary_master : ms->primary_master;
         if (receiver != nullptr) {
             receiver->total += e.coef * e.species->moles;
         }
@@ -311,10 +323,6 @@ bool compute_solution_totals() {
             m->element->primary->element_total += m->total;
         }
     }
-    if (hooks.calculate_values != nullptr) {
-        hooks.calculate_values();
-    }
-    return true;
 }
 
 bool surface_model() {
@@ -389,6 +397,7 @@ void init_solver() {
     dh_a = 0.0;
     dh_b = 0.0;
     iterations = 0;
+    debug_stream = nullptr;
     explicit_diffuse_layer = false;
     force_new_model = true;
     same_model = false;

@@ -23,7 +23,13 @@ int ineq_iterations = 0;
 
 namespace {
 
-bool debug_on() { return debug_model != 0 && output_file != nullptr; }
+FILE* listing() {
+    return debug_stream != nullptr ? debug_stream : output_file;
+}
+
+bool debug_on() {
+    return debug_model != 0 && listing() != nullptr;
+}
 
 bool has_alternative(const unknown& u) {
     return u.pure_phase != nullptr && u.pure_phase->alternative_formula.has_value();
@@ -76,9 +82,9 @@ int ineq(const int mode) {
             }
         }
         if (debug_on()) {
-            std::fprintf(output_file, "\nSolution vector for removing unstable phases:\n");
+            std::fprintf(listing(), "\nSolution vector for removing unstable phases:\n");
             for (std::size_t i = 0; i < n; ++i) {
-                std::fprintf(output_file, "%6d  %-12.12s %10.2e\n", static_cast<int>(i),
+                std::fprintf(listing(), "%6d  %-12.12s %10.2e\n", static_cast<int>(i),
                              unknowns[i]->name.c_str(), step_vector[i]);
             }
         }
@@ -142,7 +148,7 @@ int ineq(const int mode) {
             }
             ineq_scale[i] = factor;
             if (debug_on()) {
-                std::fprintf(output_file, "Scaling column for %s, max= %e\n", u.name.c_str(), max);
+                std::fprintf(listing(), "Scaling column for %s, max= %e\n", u.name.c_str(), max);
             }
         }
     }
@@ -345,26 +351,25 @@ int ineq(const int mode) {
 
     // 5. Listing of the problem.
     if (debug_on()) {
-        std::fprintf(output_file, "\nA and B arrays:\n\n");
+        std::fprintf(listing(), "\nA and B arrays:\n\n");
         for (std::size_t r = 0; r < rows; ++r) {
             for (std::size_t c = 0; c <= n; ++c) {
-                std::fprintf(output_file, "%10.2e", ineq_array[r * stride + c]);
+                std::fprintf(listing(), "%10.2e", ineq_array[r * stride + c]);
             }
-            std::fprintf(output_file, "\n");
+            std::fprintf(listing(), "\n");
         }
-        std::fprintf(output_file, "k, l, m\t%d\t%d\t%d\n", static_cast<int>(k),
-                     static_cast<int>(l), static_cast<int>(m));
+        std::fprintf(listing(), "k, l, m\t%d\t%d\t%d\n", static_cast<int>(k), static_cast<int>(l),
+                     static_cast<int>(m));
     }
 
     // 6. Solve.
     int iter = 200;
     double error = 0.0;
-    const int kode = cl1(static_cast<int>(k), static_cast<int>(l), static_cast<int>(m),
-                         static_cast<int>(n), static_cast<int>(stride),
-                         std::span<double>(ineq_array.data(), ineq_array.size()), 1, ineq_tol,
-                         iter, std::span<double>(ineq_x.data(), ineq_x.size()),
-                         std::span<double>(ineq_res.data(), ineq_res.size()), error,
-                         &cl1_storage);
+    const int kode =
+        cl1(static_cast<int>(k), static_cast<int>(l), static_cast<int>(m), static_cast<int>(n),
+            static_cast<int>(stride), std::span<double>(ineq_array.data(), ineq_array.size()), 1,
+            ineq_tol, iter, std::span<double>(ineq_x.data(), ineq_x.size()),
+            std::span<double>(ineq_res.data(), ineq_res.size()), error, &cl1_storage);
     ineq_iterations = iter;
 
     // 7. The step in the unknowns' own units; the scaled columns of the Newton matrix back.
@@ -386,24 +391,24 @@ int ineq(const int mode) {
 
     // 8. Listing of the solution.
     if (debug_on()) {
-        std::fprintf(output_file, "kode: %d\titer: %d\terror: %e\n", kode, iter, error);
-        std::fprintf(output_file, "\nsolution vector:\n");
+        std::fprintf(listing(), "kode: %d\titer: %d\terror: %e\n", kode, iter, error);
+        std::fprintf(listing(), "\nsolution vector:\n");
         for (std::size_t i = 0; i < n; ++i) {
             const unknown& u = *unknowns[i];
-            std::fprintf(output_file, "%6d  %-12.12s %10.2e", static_cast<int>(i), u.name.c_str(),
+            std::fprintf(listing(), "%6d  %-12.12s %10.2e", static_cast<int>(i), u.name.c_str(),
                          step_vector[i]);
             if (u.kind == pure_phase_unknown) {
-                std::fprintf(output_file, "   -SI %10.2e   Moles %10.2e", u.residual_sum, u.amount);
+                std::fprintf(listing(), "   -SI %10.2e   Moles %10.2e", u.residual_sum, u.amount);
                 if (u.residual_sum < 0.0 || u.amount > 0.0) {
-                    std::fprintf(output_file, " **");
+                    std::fprintf(listing(), " **");
                 }
             }
-            std::fprintf(output_file, "\n");
+            std::fprintf(listing(), "\n");
         }
-        std::fprintf(output_file, "\nresidual vector:\n");
+        std::fprintf(listing(), "\nresidual vector:\n");
         for (std::size_t r = 0; r < rows; ++r) {
             const int u = ineq_row_unknown[r];
-            std::fprintf(output_file, "%6d  %-12.12s %10.2e\n", static_cast<int>(r),
+            std::fprintf(listing(), "%6d  %-12.12s %10.2e\n", static_cast<int>(r),
                          u >= 0 ? unknowns[static_cast<std::size_t>(u)]->name.c_str() : "",
                          ineq_res[r]);
         }

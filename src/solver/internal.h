@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
 #include "solver/solver.h"
@@ -49,16 +50,20 @@ struct equation_lists {
 };
 
 // Global state (solver-internal)
-extern equation_lists lists;   // empty at start and after release_model
-extern bool model_built;       // a model exists (setup_model ran since the last release)
-extern cl1_work cl1_storage;   // working storage of cl1, kept between calls
+extern equation_lists lists;            // empty at start and after release_model
+extern bool model_built;                // a model exists (setup_model ran since the last release)
+extern cl1_work cl1_storage;            // working storage of cl1, kept between calls
 extern std::vector<double> ineq_array;  // problem array of ineq, sized per model
 extern std::vector<double> ineq_x;      // solution vector of ineq
 extern std::vector<double> ineq_res;    // residual vector of ineq
-extern std::vector<int> ineq_row_unknown;  // unknown index per problem row
-extern std::vector<double> ineq_scale;     // column scale factors
+extern std::vector<int> ineq_row_unknown;         // unknown index per problem row
+extern std::vector<double> ineq_scale;            // column scale factors
 extern std::vector<unsigned char> ineq_left_out;  // per unknown: pure phase without a row
-extern int ineq_iterations;    // cl1 iteration count of the last call
+extern int ineq_iterations;
+// Stream of the iteration listing (-debug_model): the output file, or the log file once the
+// listing was switched on near the iteration limit; null outside solve_model (then the
+// output file is used).
+extern FILE* debug_stream;  // cl1 iteration count of the last call
 
 // Adds `factor` times `r` to `target`: log K values and tokens (token 0 of `r` is added as
 // an ordinary token). An empty target takes token 0 of `r` as its own token 0.
@@ -109,6 +114,10 @@ void solid_solution_activities();
 
 // Decides whether each solid solution in use is present.
 void solid_solution_presence();
+
+// compute_solution_totals without the calculated values: the passes of revise_guesses need
+// the totals, while the calculated values are wanted once per calculation.
+void compute_totals_of_species();
 
 // Amounts of every aqueous species in the explicit diffuse layers.
 void diffuse_layer_amounts();

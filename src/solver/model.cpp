@@ -28,10 +28,16 @@ struct contribution {
     const double* derivative = nullptr;
 };
 
-bool near_one(const double c) { return std::fabs(c - 1.0) < unit_coef_tolerance; }
-bool near_zero(const double c) { return std::fabs(c) < unit_coef_tolerance; }
+bool near_one(const double c) {
+    return std::fabs(c - 1.0) < unit_coef_tolerance;
+}
+bool near_zero(const double c) {
+    return std::fabs(c) < unit_coef_tolerance;
+}
 
-std::size_t columns() { return unknowns.size() + 1; }
+std::size_t columns() {
+    return unknowns.size() + 1;
+}
 
 double* cell(const unknown* row, const unknown* col) {
     return &newton_matrix[static_cast<std::size_t>(row->index) * columns() +
@@ -71,12 +77,13 @@ void add_delta(const unknown* phase_unknown, unknown* balance, const double coef
     if (near_zero(coef)) {
         return;
     }
-    lists.delta.push_back(
-        {&step_vector[static_cast<std::size_t>(phase_unknown->index)], &balance->transfer_change,
-         coef});
+    lists.delta.push_back({&step_vector[static_cast<std::size_t>(phase_unknown->index)],
+                           &balance->transfer_change, coef});
 }
 
-bool debug_prep_on() { return debug_prep != 0 && output_file != nullptr; }
+bool debug_prep_on() {
+    return debug_prep != 0 && output_file != nullptr;
+}
 
 void print_reaction(const reaction& r) {
     for (std::size_t i = 1; i < r.token.size(); ++i) {
@@ -174,7 +181,8 @@ int charge_index_of(const unknown* potential) {
 // The pure-phase unknown named `name`, searched from the end.
 unknown* pure_phase_named(const std::string& name) {
     for (std::size_t i = unknowns.size(); i-- > 0;) {
-        if (unknowns[i]->kind == pure_phase_unknown && compare_nocase(unknowns[i]->name, name) == 0) {
+        if (unknowns[i]->kind == pure_phase_unknown &&
+            compare_nocase(unknowns[i]->name, name) == 0) {
             return unknowns[i].get();
         }
     }
@@ -189,9 +197,6 @@ void jacobian_terms(const species& s, const contribution& c) {
     const bool water = &s == water_species;
     const bool surface_species = s.species_type == type_surf;
     const bool sorbed = surface_species || s.species_type == type_ex;
-    if (debug_prep_on()) {
-        std::fprintf(output_file, "\n\tJacobian summations.\n");
-    }
     if (!surface_species && !water && mu_unknown != nullptr) {
         add_jacob(c.derivative, cell(c.u, mu_unknown), -c.coef);
     }
@@ -220,8 +225,8 @@ void diffuse_layer_jacobian(species& s, const contribution& c, const int record)
     if (surf == nullptr || s.diffuse_layer.size() != surf->charges.size()) {
         return;
     }
-    const bool balance = c.u->kind == mass_balance || c.u->kind == hydrogen_mass ||
-                         c.u->kind == oxygen_mass;
+    const bool balance =
+        c.u->kind == mass_balance || c.u->kind == hydrogen_mass || c.u->kind == oxygen_mass;
     if (balance && reaction_type_calculation()) {
         if (mass_oxygen_unknown != nullptr) {
             add_jacob(&s.dh2o_moles, cell(c.u, mass_oxygen_unknown), c.coef);
@@ -248,11 +253,10 @@ void diffuse_layer_jacobian(species& s, const contribution& c, const int record)
                 for (const std::unique_ptr<unknown>& sites : unknowns) {
                     if (sites->kind == surface_sites && sites->potential == p.get() &&
                         sites->proportional_phase != nullptr) {
-                        add_jacob(&dl.dphase_moles, cell(c.u, sites->proportional_phase),
-                                  c.coef);
+                        add_jacob(&dl.dphase_moles, cell(c.u, sites->proportional_phase), c.coef);
                         if (debug_prep_on()) {
-                            std::fprintf(output_file, "\t\t%-24s%10.3f\t%d\t%d\n", "dphase",
-                                         c.coef, c.u->index, sites->proportional_phase->index);
+                            std::fprintf(output_file, "\t\t%-24s%10.3f\t%d\t%d\n", "dphase", c.coef,
+                                         c.u->index, sites->proportional_phase->index);
                         }
                         break;
                     }
@@ -272,8 +276,8 @@ void diffuse_layer_jacobian(species& s, const contribution& c, const int record)
         if (mass_oxygen_unknown != nullptr) {
             add_jacob(&dl.dh2o_moles, cell(c.u, mass_oxygen_unknown), c.coef);
             if (debug_prep_on()) {
-                std::fprintf(output_file, "\t\t%-24s%10.3f\t%d\t%d\n", "dn(i,s)/dlnwater",
-                             c.coef, c.u->index, mass_oxygen_unknown->index);
+                std::fprintf(output_file, "\t\t%-24s%10.3f\t%d\t%d\n", "dn(i,s)/dlnwater", c.coef,
+                             c.u->index, mass_oxygen_unknown->index);
             }
         }
     }
@@ -281,9 +285,8 @@ void diffuse_layer_jacobian(species& s, const contribution& c, const int record)
 
 // The contributions of species `s` to the equations, turned into sum and matrix terms.
 void species_equations(species& s, const std::vector<std::pair<master*, double>>& elements) {
-    const bool aqueous =
-        s.species_type == type_aq || s.species_type == type_hplus || s.species_type == type_h2o ||
-        s.species_type == type_emin;
+    const bool aqueous = s.species_type == type_aq || s.species_type == type_hplus ||
+                         s.species_type == type_h2o || s.species_type == type_emin;
     const bool charged_aqueous = s.species_type == type_aq || s.species_type == type_hplus;
     const bool layer = explicit_diffuse_layer && use.surface.ptr != nullptr;
     const bool reaction_type = reaction_type_calculation();
@@ -323,9 +326,8 @@ void species_equations(species& s, const std::vector<std::pair<master*, double>>
                 continue;
             }
             unknown* u = unknown_of_master(m);
-            if (u == nullptr || u == ph_unknown || u == pe_unknown ||
-                u == charge_balance_unknown || u == alkalinity_unknown ||
-                u->kind == phase_boundary) {
+            if (u == nullptr || u == ph_unknown || u == pe_unknown || u == charge_balance_unknown ||
+                u == alkalinity_unknown || u->kind == phase_boundary) {
                 continue;
             }
             add(u, coef, balance_source, balance_derivative);
@@ -388,10 +390,14 @@ void species_equations(species& s, const std::vector<std::pair<master*, double>>
             std::fprintf(output_file, "\t\t%-24s%10.3f\n", c.u->name.c_str(), c.coef);
         }
     }
+    if (debug_prep_on()) {
+        std::fprintf(output_file, "\n\tJacobian summations.\n");
+    }
     for (const contribution& c : terms) {
         jacobian_terms(s, c);
         if (layer && charged_aqueous) {
-            diffuse_layer_jacobian(s, c, c.u->kind == surface_potential ? charge_index_of(c.u) : -1);
+            diffuse_layer_jacobian(s, c,
+                                   c.u->kind == surface_potential ? charge_index_of(c.u) : -1);
         }
     }
 }
@@ -400,6 +406,12 @@ void species_equations(species& s, const std::vector<std::pair<master*, double>>
 void species_print_entries(species& s, const std::vector<std::pair<master*, double>>& elements) {
     const std::size_t before = species_list.size();
     if (s.species_type == type_ex || s.species_type == type_surf) {
+        // The exchange master species stands for the free sites of the mass-action law, not
+        // for an amount on the exchanger: like the balances, the totals leave it out.
+        if (s.species_type == type_ex && s.primary_master != nullptr &&
+            s.primary_master->master_type == type_ex) {
+            return;
+        }
         const int wanted = s.species_type == type_ex ? type_ex : type_surf;
         for (const auto& [m, coef] : elements) {
             if (m->master_type == wanted) {
@@ -642,8 +654,8 @@ void surface_phase_equations() {
             continue;
         }
         const elt_list per_site = formula_elements(comp.formula);
-        const double expected =
-            pp->amount * comp.sites_per_reactant * elt_list_coef(per_site, comp.master->element->name);
+        const double expected = pp->amount * comp.sites_per_reactant *
+                                elt_list_coef(per_site, comp.master->element->name);
         const double actual = elt_list_coef(comp.totals, comp.master->element->name);
         if (std::fabs(expected - actual) > 1e-8) {
             report_error(format_message(
@@ -684,9 +696,9 @@ void gas_equations() {
             unknown* u = transfer_unknown(e.element);
             if (u == nullptr) {
                 if (e.element->name != "H" && e.element->name != "O") {
-                    report_error(format_message(
-                        "Element needed for gas component, %s, is not in model.",
-                        e.element->name.c_str()));
+                    report_error(
+                        format_message("Element needed for gas component, %s, is not in model.",
+                                       e.element->name.c_str()));
                     ++input_error_count;
                 }
                 continue;
@@ -707,9 +719,10 @@ void gas_equations() {
         for (const auto& [u, coef] : rows) {
             for (std::size_t i = 1; i < r.token.size(); ++i) {
                 species* t = r.token[i].species;
-                const master* m = t->secondary_master != nullptr && t->secondary_master->in_model == 1
-                                      ? t->secondary_master
-                                      : t->primary_master;
+                const master* m =
+                    t->secondary_master != nullptr && t->secondary_master->in_model == 1
+                        ? t->secondary_master
+                        : t->primary_master;
                 if (m == nullptr || m->in_model == 0) {
                     report_error(format_message("Element, %s, in phase, %s, is not in model.",
                                                 t->name.c_str(), p->name.c_str()));
@@ -835,6 +848,12 @@ bool rewrite_to_model(reaction& r, const bool electrons) {
             if (m == nullptr || m->in_model != 2) {
                 continue;
             }
+            // A species that is the primary master species of an element in the model (H2O,
+            // H+ in reaction calculations) is known directly; its valence state, rewritten
+            // through the primary one, would only replace it by itself.
+            if (t->primary_master != nullptr && t->primary_master->in_model == 1) {
+                continue;
+            }
             const double coef = r.token[i].coef;
             reaction_add(next, m->working_reaction, coef);
             if (electrons && electron_species != nullptr) {
@@ -852,8 +871,10 @@ bool rewrite_to_model(reaction& r, const bool electrons) {
         r = std::move(next);
     }
     for (std::size_t i = 1; i < r.token.size(); ++i) {
-        const master* m = r.token[i].species->secondary_master;
-        if (m != nullptr && m->in_model == 2) {
+        const species* t = r.token[i].species;
+        const master* m = t->secondary_master;
+        if (m != nullptr && m->in_model == 2 &&
+            (t->primary_master == nullptr || t->primary_master->in_model != 1)) {
             return false;
         }
     }
@@ -908,7 +929,8 @@ void prepare_redox_couples() {
         }
         const std::size_t slash = couple.name.find('/');
         master* m1 = master_find(couple.name.substr(0, slash));
-        master* m2 = slash == std::string::npos ? nullptr : master_find(couple.name.substr(slash + 1));
+        master* m2 =
+            slash == std::string::npos ? nullptr : master_find(couple.name.substr(slash + 1));
         if (m1 == nullptr || m2 == nullptr) {
             report_error(format_message("Can not find master species for redox couple, %s.",
                                         couple.name.c_str()),
@@ -957,11 +979,11 @@ void prepare_redox_couples() {
     }
     for (redox_couple& couple : working_redox_couples) {
         if (!rewrite_to_model(couple.reaction, true)) {
-            report_error(format_message(
-                             "Could not rewrite redox couple equation for %s\n\tPossibly a "
-                             "circular definition of redox.",
-                             couple.name.c_str()),
-                         true);
+            report_error(
+                format_message("Could not rewrite redox couple equation for %s\n\tPossibly a "
+                               "circular definition of redox.",
+                               couple.name.c_str()),
+                true);
         }
     }
 }
@@ -1029,11 +1051,11 @@ void build_equations() {
         model_species.push_back(&s);
         reaction r = s.secondary_reaction;
         if (!rewrite_to_model(r, true)) {
-            report_error(format_message(
-                             "Could not reduce equation to primary and secondary species that "
-                             "are in the model\n\tSpecies: %s.",
-                             s.name.c_str()),
-                         true);
+            report_error(
+                format_message("Could not reduce equation to primary and secondary species that "
+                               "are in the model\n\tSpecies: %s.",
+                               s.name.c_str()),
+                true);
         }
         auto elements = species_elements(s);
         if (type == type_surf && electrostatic_surface()) {
@@ -1046,11 +1068,11 @@ void build_equations() {
             }
             unknown* potential = potential_unknown_of(r);
             if (potential == nullptr || potential->masters.empty()) {
-                report_error(format_message(
-                                 "Could not reduce equation to primary and secondary species "
-                                 "that are in the model\n\tSpecies: %s.",
-                                 s.name.c_str()),
-                             true);
+                report_error(
+                    format_message("Could not reduce equation to primary and secondary species "
+                                   "that are in the model\n\tSpecies: %s.",
+                                   s.name.c_str()),
+                    true);
             }
             master* psi = potential->masters[0];
             r.token.push_back({psi->species, -2.0 * z_sum});
@@ -1107,11 +1129,11 @@ void build_equations() {
             reaction_combine(r);
         }
         if (!rewrite_to_model(r, true)) {
-            report_error(format_message(
-                             "Could not reduce equation to primary and secondary species that "
-                             "are in the model\n\tSpecies: %s.",
-                             p.name.c_str()),
-                         true);
+            report_error(
+                format_message("Could not reduce equation to primary and secondary species that "
+                               "are in the model\n\tSpecies: %s.",
+                               p.name.c_str()),
+                true);
         }
         for (double& v : r.logk) {
             v = -v;

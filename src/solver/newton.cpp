@@ -27,6 +27,8 @@ bool gas_present = false;
 double pp_column_scale = 1.0;
 double min_column_value = 1e-10;
 
+FILE* debug_stream = nullptr;
+
 namespace {
 
 // Ideal-gas constant, L atm / (mol K).
@@ -36,14 +38,15 @@ constexpr double faraday = 96493.5;
 // 8 R T eps eps0 per kelvin, for the charge-potential relation of the diffuse layer.
 constexpr double charge_potential_factor = 4.6232326186399994e-05;
 
-// Stream of the iteration listing: the output file, or the log file once the listing was
-// switched on near the iteration limit.
-FILE* debug_stream = nullptr;
 double current_step_size = 100.0;
 double current_pe_step_size = 10.0;
 
-FILE* listing() { return debug_stream != nullptr ? debug_stream : output_file; }
-bool listing_on() { return debug_model != 0 && listing() != nullptr; }
+FILE* listing() {
+    return debug_stream != nullptr ? debug_stream : output_file;
+}
+bool listing_on() {
+    return debug_model != 0 && listing() != nullptr;
+}
 
 void log_line(const std::string& text) {
     if (pr_logfile && log_file != nullptr) {
@@ -51,7 +54,9 @@ void log_line(const std::string& text) {
     }
 }
 
-double& la_of(const unknown& u) { return u.masters[0]->species->log_act; }
+double& la_of(const unknown& u) {
+    return u.masters[0]->species->log_act;
+}
 
 double surface_grams(const unknown& u) {
     return u.charge_record != nullptr ? u.charge_record->grams : 0.0;
@@ -62,9 +67,13 @@ double surface_area_mass(const unknown& u) {
                                       : 0.0;
 }
 
-bool has_phase_unknowns() { return first_pure_phase != nullptr || first_s_s_unknown != nullptr; }
+bool has_phase_unknowns() {
+    return first_pure_phase != nullptr || first_s_s_unknown != nullptr;
+}
 
-double step_of(const unknown& u) { return step_vector[static_cast<std::size_t>(u.index)]; }
+double step_of(const unknown& u) {
+    return step_vector[static_cast<std::size_t>(u.index)];
+}
 
 // The sites unknown tied to a pure phase whose potential unknown is `p`, or null.
 const unknown* tied_sites_of(const unknown* p) {
@@ -112,9 +121,9 @@ void apply_step_to(unknown& u) {
             const double old = la_of(u);
             la_of(u) += d;
             if (listing_on()) {
-                std::fprintf(listing(), "%-10.10s %-9s%10.5f   %-9s%10.5f   %-6s%10.2e   %-8s%10.2e\n",
-                             u.name.c_str(), "old la", old, "new la", la_of(u), "delta", step,
-                             "delta/c", d);
+                std::fprintf(
+                    listing(), "%-10.10s %-9s%10.5f   %-9s%10.5f   %-6s%10.2e   %-8s%10.2e\n",
+                    u.name.c_str(), "old la", old, "new la", la_of(u), "delta", step, "delta/c", d);
             }
             break;
         }
@@ -123,9 +132,9 @@ void apply_step_to(unknown& u) {
             const double old = la_of(u);
             la_of(u) += d;
             if (listing_on()) {
-                std::fprintf(listing(), "%-10.10s %-9s%10.5f   %-9s%10.5f   %-6s%10.2e   %-8s%10.2e\n",
-                             u.name.c_str(), "old la", old, "new la", la_of(u), "delta", step,
-                             "delta/c", d);
+                std::fprintf(
+                    listing(), "%-10.10s %-9s%10.5f   %-9s%10.5f   %-6s%10.2e   %-8s%10.2e\n",
+                    u.name.c_str(), "old la", old, "new la", la_of(u), "delta", step, "delta/c", d);
             }
             break;
         }
@@ -144,7 +153,8 @@ void apply_step_to(unknown& u) {
             const double old = la_of(u);
             la_of(u) += d;
             if (listing_on()) {
-                std::fprintf(listing(), "%-10.10s %-9s%10.5f   %-9s%10.5f   %-6s%10.2e   %-8s%10.2e\n",
+                std::fprintf(listing(),
+                             "%-10.10s %-9s%10.5f   %-9s%10.5f   %-6s%10.2e   %-8s%10.2e\n",
                              u.name.c_str(), "old f*psi", old, "new f*psi", la_of(u), "delta", step,
                              "delta/c", d);
             }
@@ -176,9 +186,9 @@ void apply_step_to(unknown& u) {
                 mu_x = next;
             }
             if (listing_on()) {
-                std::fprintf(listing(), "%-10.10s %-9s%10.5f   %-9s%10.5f   %-6s%10.2e   %-8s%10.2e\n",
-                             u.name.c_str(), "old mu", old, "new mu", mu_x, "delta", step,
-                             "delta/c", d);
+                std::fprintf(
+                    listing(), "%-10.10s %-9s%10.5f   %-9s%10.5f   %-6s%10.2e   %-8s%10.2e\n",
+                    u.name.c_str(), "old mu", old, "new mu", mu_x, "delta", step, "delta/c", d);
             }
             break;
         }
@@ -189,7 +199,8 @@ void apply_step_to(unknown& u) {
                 water_species->log_act = -1.0;
             }
             if (listing_on()) {
-                std::fprintf(listing(), "%-10.10s %-9s%10.5f   %-9s%10.5f   %-6s%10.2e   %-8s%10.2e\n",
+                std::fprintf(listing(),
+                             "%-10.10s %-9s%10.5f   %-9s%10.5f   %-6s%10.2e   %-8s%10.2e\n",
                              u.name.c_str(), "old la", old, "new la", water_species->log_act,
                              "delta", step, "delta/c", d);
             }
@@ -199,7 +210,8 @@ void apply_step_to(unknown& u) {
             const double old = la_of(u);
             la_of(u) += d;
             if (listing_on()) {
-                std::fprintf(listing(), "%-10.10s %-9s%10.5f   %-9s%10.5f   %-6s%10.2e   %-8s%10.2e\n",
+                std::fprintf(listing(),
+                             "%-10.10s %-9s%10.5f   %-9s%10.5f   %-6s%10.2e   %-8s%10.2e\n",
                              u.name.c_str(), "old pe", -old, "new pe", -la_of(u), "delta", step,
                              "delta/c", d);
             }
@@ -214,7 +226,8 @@ void apply_step_to(unknown& u) {
             mass_water_bulk = mass_water_surfaces + mass_water_aq;
             water_species->moles = mass_water_aq / kg_per_mole_water;
             if (listing_on()) {
-                std::fprintf(listing(), "%-10.10s %-9s%10.2e   %-9s%10.2e   %-6s%10.2e   %-8s%10.2e\n",
+                std::fprintf(listing(),
+                             "%-10.10s %-9s%10.2e   %-9s%10.2e   %-6s%10.2e   %-8s%10.2e\n",
                              u.name.c_str(), "old MH2O", old, "new MH2O", mass_water_aq, "delta",
                              step, "10**d/c", std::pow(10.0, d));
                 if (!explicit_diffuse_layer) {
@@ -235,8 +248,7 @@ void apply_step_to(unknown& u) {
             u.amount -= step;
             if (listing_on()) {
                 std::fprintf(listing(), "%-10.10s %-9s%10.2e   %-9s%10.2e   %-6s%10.2e\n",
-                             u.name.c_str(), "old mass", old, "new mass", u.amount, "delta",
-                             step);
+                             u.name.c_str(), "old mass", old, "new mass", u.amount, "delta", step);
             }
             break;
         }
@@ -249,8 +261,7 @@ void apply_step_to(unknown& u) {
             u.solid_solution_component->moles = u.amount;
             if (listing_on()) {
                 std::fprintf(listing(), "%-10.10s %-9s%10.2e   %-9s%10.2e   %-6s%10.2e\n",
-                             u.name.c_str(), "old mol", old, "new mol", u.amount, "delta",
-                             step);
+                             u.name.c_str(), "old mol", old, "new mol", u.amount, "delta", step);
             }
             break;
         }
@@ -262,8 +273,7 @@ void apply_step_to(unknown& u) {
             }
             if (listing_on()) {
                 std::fprintf(listing(), "%-10.10s %-9s%10.2e   %-9s%10.2e   %-6s%10.2e\n",
-                             u.name.c_str(), "old mol", old, "new mol", u.amount, "delta",
-                             step);
+                             u.name.c_str(), "old mol", old, "new mol", u.amount, "delta", step);
             }
             break;
         }
@@ -276,8 +286,12 @@ void apply_step_to(unknown& u) {
 
 bool compute_molalities(const bool allow_overflow) {
     for (const std::unique_ptr<master>& m : master_table) {
-        if (m->in_model == 2 && m->species != nullptr) {
-            m->species->log_act = m->species->log_molal + m->species->log_gamma;
+        species* s = m->species;
+        // A valence state whose species is the primary master species of an element in
+        // the model (O(-2) and H(1) in reaction calculations) has its activity iterated.
+        if (m->in_model == 2 && s != nullptr &&
+            (s->primary_master == nullptr || s->primary_master->in_model != 1)) {
+            s->log_act = s->log_molal + s->log_gamma;
         }
     }
     const bool layer = explicit_diffuse_layer && use.surface.ptr != nullptr;
@@ -297,7 +311,12 @@ bool compute_molalities(const bool allow_overflow) {
         }
         s->log_molal = lm;
         if (type == type_ex || type == type_surf) {
-            s->moles = std::pow(10.0, lm);
+            // The exchange master species (X-) is the free-site variable of the mass-action
+            // law and holds no amount: every site is occupied by a counter-ion, so it counts
+            // nothing in the balances, totals or stored compositions.
+            const bool exchange_master = type == type_ex && s->primary_master != nullptr &&
+                                         s->primary_master->master_type == type_ex;
+            s->moles = exchange_master ? 0.0 : std::pow(10.0, lm);
             continue;
         }
         s->moles = exp10_clipped(lm) * mass_water_aq;
@@ -376,8 +395,8 @@ void decide_gas_and_s_s_presence() {
     gas_present = false;
     const gas_phase* gas = use.gas_phase.ptr;
     if (gas != nullptr && gas_unknown != nullptr && gas->gas_phase_type == gas_fixed_pressure) {
-        gas_present = gas_unknown->residual_sum > gas->total_pressure + 1e-7 ||
-                      gas_unknown->amount > 1e-25;
+        gas_present =
+            gas_unknown->residual_sum > gas->total_pressure + 1e-7 || gas_unknown->amount > 1e-25;
     }
     if (use.s_s_assemblage.ptr != nullptr) {
         solid_solution_presence();
@@ -423,7 +442,8 @@ int compute_residuals() {
                 double bound = u.amount;
                 if (mass_oxygen_unknown != nullptr) {
                     if (water_switch) {
-                        r -= 2.0 * (mass_oxygen_unknown->amount - mass_oxygen_unknown->residual_sum);
+                        r -=
+                            2.0 * (mass_oxygen_unknown->amount - mass_oxygen_unknown->residual_sum);
                     }
                     bound += 2.0 * mass_oxygen_unknown->amount;
                 }
@@ -438,11 +458,13 @@ int compute_residuals() {
                 break;
             case pure_phase_unknown: {
                 r = ln10 * u.residual_sum;
-                const bool alternative = u.pure_phase != nullptr && u.pure_phase->alternative_formula;
+                const bool alternative =
+                    u.pure_phase != nullptr && u.pure_phase->alternative_formula;
                 if (alternative) {
                     bad = u.amount > 0.0 && std::fabs(r) > t;
                 } else if (u.dissolve_only) {
-                    const double initial = u.pure_phase != nullptr ? u.pure_phase->initial_moles : 0.0;
+                    const double initial =
+                        u.pure_phase != nullptr ? u.pure_phase->initial_moles : 0.0;
                     bad = (r > t && u.amount > 0.0) || (r < -t && initial - u.amount > 0.0);
                 } else {
                     bad = r < -t;
@@ -462,7 +484,8 @@ int compute_residuals() {
                     r = -u.residual_sum;
                 } else if (surface_area_mass(u) > 0.0) {
                     const double x = ln10 * la_of(u);
-                    r = std::sinh(x) * std::sqrt(mu_x) * std::sqrt(charge_potential_factor * calc_tk) -
+                    r = std::sinh(x) * std::sqrt(mu_x) *
+                            std::sqrt(charge_potential_factor * calc_tk) -
                         u.residual_sum * faraday / surface_area_mass(u);
                     if (listing_on()) {
                         std::fprintf(listing(), "Charge/Potential\n");
@@ -575,9 +598,10 @@ void limit_and_apply_step() {
                 }
             } else if (step > 0.0 && u->amount <= 0.0) {
                 if (listing_on()) {
-                    std::fprintf(listing(),
-                                 "%-10.10s\tDelta: %e\tMass: %e   Dissolving mineral with 0.0 mass.\n ",
-                                 u->name.c_str(), step, u->amount);
+                    std::fprintf(
+                        listing(),
+                        "%-10.10s\tDelta: %e\tMass: %e   Dissolving mineral with 0.0 mass.\n ",
+                        u->name.c_str(), step, u->amount);
                 }
                 step = 0.0;
             } else if (step < -100.0 && u->amount > 0.0) {
@@ -742,13 +766,16 @@ bool solve_model() {
             if (r == 1 || remove_unstable_phases) {
                 const int k = ineq(1);
                 if (k != 1) {
-                    const std::string text =
-                        format_message("Ineq had infeasible solution, kode %d, iteration %d\n", k,
-                                       iterations);
                     if (listing_on()) {
-                        std::fputs(text.c_str(), listing());
+                        std::fprintf(listing(),
+                                     "Ineq had infeasible solution, kode %d, iteration %d\n", k,
+                                     iterations);
                     }
-                    log_line(text);
+                    if (pr_logfile && log_file != nullptr) {
+                        std::fprintf(log_file,
+                                     "Ineq had infeasible solution, kode %d, iteration %d\n", k,
+                                     iterations);
+                    }
                     ++infeasible;
                 }
                 if (k == 2) {
@@ -800,7 +827,8 @@ bool solve_model() {
             continue;
         }
         if (!switch_at_entry && water_switch) {
-            log_line(format_message("\nChanging water switch to FALSE. Iteration %d.\n", iterations));
+            log_line(
+                format_message("\nChanging water switch to FALSE. Iteration %d.\n", iterations));
             water_switch = false;
             continue;
         }
@@ -810,7 +838,7 @@ bool solve_model() {
     log_line(format_message("Number of basis changes: %d\n\n", basis_changes));
     log_line(format_message("Number of iterations: %d\n\n", iterations));
     debug_model = debug_model_saved;
-    debug_stream = output_file;
+    debug_stream = nullptr;
     return !iteration_stopped;
 }
 
@@ -834,18 +862,21 @@ bool report_unconverged() {
             case mass_balance:
             case alkalinity:
                 if (std::fabs(r) >= t * u.amount) {
-                    fail(format_message("%20s has not converged. Total: %e\tCalculated: "
-                                        "%e\tResidual: %e\n",
-                                        name, u.amount, u.residual_sum, r));
+                    fail(
+                        format_message("%20s has not converged. Total: %e\tCalculated: "
+                                       "%e\tResidual: %e\n",
+                                       name, u.amount, u.residual_sum, r));
                     if (u.kind == alkalinity) {
-                        report_error("Is non-carbonate alkalinity greater than total alkalinity?\n");
+                        report_error(
+                            "Is non-carbonate alkalinity greater than total alkalinity?\n");
                     }
                 }
                 break;
             case phase_boundary:
                 if (std::fabs(r) >= t) {
                     fail(format_message(
-                        "%20s solution phase boundary has not converged. \tResidual: %e\n", name, r));
+                        "%20s solution phase boundary has not converged. \tResidual: %e\n", name,
+                        r));
                 }
                 break;
             case charge_balance:
@@ -868,10 +899,11 @@ bool report_unconverged() {
                 break;
             case hydrogen_mass: {
                 const double bound =
-                    u.amount + (mass_oxygen_unknown != nullptr ? 2.0 * mass_oxygen_unknown->amount : 0.0);
+                    u.amount +
+                    (mass_oxygen_unknown != nullptr ? 2.0 * mass_oxygen_unknown->amount : 0.0);
                 if (std::fabs(r) > t * bound) {
-                    fail(format_message(
-                        "%20s Mass of hydrogen has not converged. \tResidual: %e\n", name, r));
+                    fail(format_message("%20s Mass of hydrogen has not converged. \tResidual: %e\n",
+                                        name, r));
                 }
                 break;
             }
@@ -916,15 +948,17 @@ bool report_unconverged() {
                 }
                 break;
             case pure_phase_unknown: {
-                const bool alternative = u.pure_phase != nullptr && u.pure_phase->alternative_formula;
-                const std::string text = format_message(
-                    "%20s Pure phase has not converged. \tResidual: %e\n", name, r);
+                const bool alternative =
+                    u.pure_phase != nullptr && u.pure_phase->alternative_formula;
+                const std::string text =
+                    format_message("%20s Pure phase has not converged. \tResidual: %e\n", name, r);
                 if (alternative) {
                     if (std::fabs(r) >= t && u.amount > 0.0) {
                         log_line(text);
                     }
                 } else if (u.dissolve_only) {
-                    const double initial = u.pure_phase != nullptr ? u.pure_phase->initial_moles : 0.0;
+                    const double initial =
+                        u.pure_phase != nullptr ? u.pure_phase->initial_moles : 0.0;
                     if ((r > t && u.amount > 0.0) || (r < -t && initial - u.amount > 0.0)) {
                         log_line(format_message(
                             "%20s Dissolve_only pure phase has not converged. \tResidual: %e\n",

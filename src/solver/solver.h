@@ -34,17 +34,17 @@ enum unknown_kind : int {
 // One unknown of the equilibrium problem with its equation. Its `index` is its row and
 // column in the Newton matrix. A new unknown has every field zero or empty.
 struct unknown {
-    int kind = 0;                   // an unknown_kind
-    std::string name;               // printed in messages and used for lookups
-    int index = 0;                  // position in `unknowns`
-    double amount = 0.0;            // total moles to match, moles of a phase, target charge
-    double ln_amount = 0.0;         // natural log of amount (gas total, solid solutions)
-    double residual_sum = 0.0;      // accumulated by the sum lists
-    double calculated_total = 0.0;  // total from the species (guess revision, solution totals)
-    double transfer_change = 0.0;   // change of a balance total by phase transfers this step
-    std::vector<master*> masters;   // masters carried; entry 0 is the iterated one
-    struct phase* phase = nullptr;  // phase boundary, pure phase, solid-solution component
-    double target_si = 0.0;         // target saturation index (phase boundary, pure phase)
+    int kind = 0;                        // an unknown_kind
+    std::string name;                    // printed in messages and used for lookups
+    int index = 0;                       // position in `unknowns`
+    double amount = 0.0;                 // total moles to match, moles of a phase, target charge
+    double ln_amount = 0.0;              // natural log of amount (gas total, solid solutions)
+    double residual_sum = 0.0;           // accumulated by the sum lists
+    double calculated_total = 0.0;       // total from the species (guess revision, solution totals)
+    double transfer_change = 0.0;        // change of a balance total by phase transfers this step
+    std::vector<master*> masters;        // masters carried; entry 0 is the iterated one
+    struct phase* phase = nullptr;       // phase boundary, pure phase, solid-solution component
+    double target_si = 0.0;              // target saturation index (phase boundary, pure phase)
     analysis_entry* analysis = nullptr;  // input line of a solution unknown
     struct pure_phase* pure_phase = nullptr;                  // pure-phase component
     struct exchange_component* exchange_component = nullptr;  // exchanger of the unknown
@@ -53,30 +53,30 @@ struct unknown {
     gas_phase* gas = nullptr;                 // gas phase of the gas-total unknown
     s_s* solid_solution = nullptr;            // solid solution of a component unknown
     s_s_component* solid_solution_component = nullptr;  // the component itself
-    int component_index = 0;                  // index of that component in its solid solution
-    unknown* potential = nullptr;             // surface sites: their potential unknown
-    unknown* proportional_phase = nullptr;    // surface sites tied to a pure-phase unknown
-    double proportional_amount = 0.0;         // potential: phase moles times proportion
-    bool dissolve_only = false;               // pure phase that may only dissolve
+    int component_index = 0;                // index of that component in its solid solution
+    unknown* potential = nullptr;           // surface sites: their potential unknown
+    unknown* proportional_phase = nullptr;  // surface sites tied to a pure-phase unknown
+    double proportional_amount = 0.0;       // potential: phase moles times proportion
+    bool dissolve_only = false;             // pure phase that may only dissolve
 };
 
 // One entry of the species list used for printing and for the master totals.
 struct species_list_entry {
-    struct master* master = nullptr;  // master species of the element or valence state
+    struct master* master = nullptr;    // master species of the element or valence state
     struct species* species = nullptr;  // species that holds it
-    double coef = 0.0;            // moles of the master's element per mole of the species
+    double coef = 0.0;                  // moles of the master's element per mole of the species
 };
 
 // What record_model remembers of a reaction-type model, for model_unchanged.
 struct saved_model_record {
-    bool valid = false;                      // a model has been recorded
-    double temperature = 0.0;                // degrees Celsius
-    std::vector<const phase*> gases;         // gas-phase component phases, in order
-    std::vector<const phase*> s_s_phases;    // solid-solution component phases, in order
-    std::vector<std::string> s_s_names;      // solid-solution names, in order
-    std::vector<const phase*> pure_phases;   // pure-phase phases, in order
-    std::vector<bool> pure_dissolve_only;    // their dissolve-only flags
-    std::vector<double> pure_si;             // their target saturation indices
+    bool valid = false;                     // a model has been recorded
+    double temperature = 0.0;               // degrees Celsius
+    std::vector<const phase*> gases;        // gas-phase component phases, in order
+    std::vector<const phase*> s_s_phases;   // solid-solution component phases, in order
+    std::vector<std::string> s_s_names;     // solid-solution names, in order
+    std::vector<const phase*> pure_phases;  // pure-phase phases, in order
+    std::vector<bool> pure_dissolve_only;   // their dissolve-only flags
+    std::vector<double> pure_si;            // their target saturation indices
 };
 
 // Hooks through which the solver calls steps owned by other folders. Each is null until the
@@ -100,23 +100,23 @@ struct solver_hooks {
 // The model: built by setup_model, freed by release_model or the next setup. All empty or
 // null at start and after release_model.
 extern std::vector<std::unique_ptr<unknown>> unknowns;  // the unknowns in row order
-extern unknown* first_unknown;            // unknowns[0], or null
-extern unknown* alkalinity_unknown;       // the alkalinity line
-extern unknown* carbon_unknown;           // the line named "c" or "c(4)"
-extern unknown* ph_unknown;               // the "h(1)" line or the reaction-mode "pH"
-extern unknown* pe_unknown;               // the "e" line or "Hydrogen"
-extern unknown* charge_balance_unknown;   // the charge-balance unknown
-extern unknown* mu_unknown;               // "Mu"
-extern unknown* ah2o_unknown;             // "A(H2O)"
-extern unknown* mass_hydrogen_unknown;    // "Hydrogen"
-extern unknown* mass_oxygen_unknown;      // "Oxygen"
-extern unknown* first_phase_boundary;     // first phase-boundary unknown
-extern unknown* first_pure_phase;         // first pure-phase unknown
-extern unknown* first_surface;            // first surface-sites unknown
-extern unknown* gas_unknown;              // "gas moles"
-extern unknown* first_s_s_unknown;        // first solid-solution unknown
-extern std::vector<species*> model_species;  // species in the model, database order
-extern std::vector<species_list_entry> species_list;  // printing and master totals
+extern unknown* first_unknown;                          // unknowns[0], or null
+extern unknown* alkalinity_unknown;                     // the alkalinity line
+extern unknown* carbon_unknown;                         // the line named "c" or "c(4)"
+extern unknown* ph_unknown;                             // the "h(1)" line or the reaction-mode "pH"
+extern unknown* pe_unknown;                             // the "e" line or "Hydrogen"
+extern unknown* charge_balance_unknown;                 // the charge-balance unknown
+extern unknown* mu_unknown;                             // "Mu"
+extern unknown* ah2o_unknown;                           // "A(H2O)"
+extern unknown* mass_hydrogen_unknown;                  // "Hydrogen"
+extern unknown* mass_oxygen_unknown;                    // "Oxygen"
+extern unknown* first_phase_boundary;                   // first phase-boundary unknown
+extern unknown* first_pure_phase;                       // first pure-phase unknown
+extern unknown* first_surface;                          // first surface-sites unknown
+extern unknown* gas_unknown;                            // "gas moles"
+extern unknown* first_s_s_unknown;                      // first solid-solution unknown
+extern std::vector<species*> model_species;             // species in the model, database order
+extern std::vector<species_list_entry> species_list;    // printing and master totals
 extern std::vector<redox_couple> working_redox_couples;  // couples of the solution in use;
                                                          // masters point into it
 // Working arrays, sized once per model: the Newton matrix (row i, column j at
@@ -125,41 +125,41 @@ extern std::vector<double> newton_matrix;
 extern std::vector<double> step_vector;
 extern std::vector<double> residuals;
 // Working values of a calculation.
-extern double mu_x;            // ionic strength, mol/kgw; 0 at start
-extern double mass_water_aq;   // mass of water of the aqueous phase, kg; 1 at start
+extern double mu_x;                 // ionic strength, mol/kgw; 0 at start
+extern double mass_water_aq;        // mass of water of the aqueous phase, kg; 1 at start
 extern double mass_water_surfaces;  // water in explicit diffuse layers, kg; 0
 extern double mass_water_bulk;      // mass_water_aq plus mass_water_surfaces, kg; 1
-extern double calc_tc;         // temperature, degrees Celsius; 25
-extern double calc_tk;         // temperature, kelvin; 298.15
-extern double dh_a;            // Debye-Hueckel A at calc_tc; set by the activity step
-extern double dh_b;            // Debye-Hueckel B at calc_tc, per angstrom; set likewise
-extern int iterations;         // Newton iteration count; -1 from `set` until solve_model
+extern double calc_tc;              // temperature, degrees Celsius; 25
+extern double calc_tk;              // temperature, kelvin; 298.15
+extern double dh_a;                 // Debye-Hueckel A at calc_tc; set by the activity step
+extern double dh_b;                 // Debye-Hueckel B at calc_tc, per angstrom; set likewise
+extern int iterations;              // Newton iteration count; -1 from `set` until solve_model
 extern std::string calculation_description;  // description of the solution in use
-extern bool explicit_diffuse_layer;  // the surface in use has an explicit diffuse layer; off
-extern bool force_new_model;   // the next setup must rebuild the model; true at start and
-                               // per simulation
-extern bool same_model;        // the current model was reused; false
-extern bool same_temperature;  // temperature unchanged since the last model; false
-extern bool remove_unstable_phases;  // set by report_unconverged; false
-extern bool iteration_stopped; // the last solve_model ended unsuccessfully; false
-extern bool water_switch;      // mass of water held fixed (delay_mass_water); false
-extern bool gas_present;       // fixed-pressure gas phase present; false
-extern double pp_column_scale;  // column scale of pure phases and solid solutions; 1
-extern double min_column_value;  // columns below this are scaled up in ineq; 1e-10
+extern bool explicit_diffuse_layer;    // the surface in use has an explicit diffuse layer; off
+extern bool force_new_model;           // the next setup must rebuild the model; true at start and
+                                       // per simulation
+extern bool same_model;                // the current model was reused; false
+extern bool same_temperature;          // temperature unchanged since the last model; false
+extern bool remove_unstable_phases;    // set by report_unconverged; false
+extern bool iteration_stopped;         // the last solve_model ended unsuccessfully; false
+extern bool water_switch;              // mass of water held fixed (delay_mass_water); false
+extern bool gas_present;               // fixed-pressure gas phase present; false
+extern double pp_column_scale;         // column scale of pure phases and solid solutions; 1
+extern double min_column_value;        // columns below this are scaled up in ineq; 1e-10
 extern saved_model_record last_model;  // the recorded model; reset per simulation
-extern solver_hooks hooks;     // steps of other folders; all null at start (kept by init)
+extern solver_hooks hooks;             // steps of other folders; all null at start (kept by init)
 // Solution-wide results of compute_solution_totals (valid until the next calculation).
-extern double solution_ph;                 // -log activity of H+
-extern double solution_pe;                 // -log activity of e-
-extern double solution_ah2o;               // activity of water
-extern double solution_density;            // 1.0
-extern double solution_charge_balance;     // sum of moles times charge, eq
-extern double solution_total_ions;         // sum of |moles times charge|, eq
-extern double solution_total_alkalinity;   // sum of moles times alkalinity, eq
-extern double solution_total_carbon;       // sum of moles times carbon atoms
-extern double solution_total_carbonate;    // sum of moles times carbonate coefficient
-extern double solution_total_h;            // sum of moles times hydrogen atoms
-extern double solution_total_o;            // sum of moles times oxygen atoms
+extern double solution_ph;                // -log activity of H+
+extern double solution_pe;                // -log activity of e-
+extern double solution_ah2o;              // activity of water
+extern double solution_density;           // 1.0
+extern double solution_charge_balance;    // sum of moles times charge, eq
+extern double solution_total_ions;        // sum of |moles times charge|, eq
+extern double solution_total_alkalinity;  // sum of moles times alkalinity, eq
+extern double solution_total_carbon;      // sum of moles times carbon atoms
+extern double solution_total_carbonate;   // sum of moles times carbonate coefficient
+extern double solution_total_h;           // sum of moles times hydrogen atoms
+extern double solution_total_o;           // sum of moles times oxygen atoms
 
 // ---- Model setup (unknowns.cpp)
 
@@ -217,6 +217,43 @@ double log_k_at(const logk_values& logk, double tk);
 // and the temperature are both unchanged; solid-solution parameters when the temperature
 // moved by more than 0.01 K.
 void update_log_k(double tc);
+
+// ---- b-dot model with the LLNL temperature tables (llnl.cpp)
+// Kept in one block: the activity step calls compute_llnl_terms once per call, after dh_a
+// and dh_b, and llnl_activity for every species of codes 7 and 8 and exchange code 7.
+
+// The LLNL activity parameters at the calculation temperature and ionic strength.
+struct llnl_terms {
+    bool defined = false;        // complete per-temperature tables: dh_a, dh_b, bdot are set
+    bool co2_defined = false;    // the tables and the five CO2 coefficients: co2_* are set
+    double dh_a = 0.0;           // Debye-Hueckel A interpolated at calc_tc, (kg/mol)^0.5
+    double dh_b = 0.0;           // Debye-Hueckel B interpolated, per angstrom (kg/mol)^0.5
+    double bdot = 0.0;           // b-dot interpolated, kg/mol
+    double mu = 0.0;             // ionic strength of the terms, mol/kgw
+    double r = 0.0;              // sqrt(mu) (0 for mu <= 0)
+    double c_llnl = 0.0;         // -dh_a / (2 sqrt(mu)), sqrt(mu) floored as for Debye-Hueckel
+    double co2_log_gamma = 0.0;  // log10 activity coefficient of CO2
+    double co2_dln_gamma = 0.0;  // d(ln gamma)/d(mu) of CO2, kg/mol
+};
+
+// Global state (LLNL model)
+extern llnl_terms llnl_now;  // terms of the last compute_llnl_terms; all zero/false at start
+
+// Fills llnl_now for ionic strength `mu` (mol/kgw) at calc_tc and calc_tk: A, B and b-dot
+// interpolated linearly in temperature between the two table rows around calc_tc (a table
+// temperature takes its own row), and the CO2 terms from the five coefficients. Without
+// complete tables (none read, or lists of unequal length) only mu and r are set. With
+// tables, a calc_tc below the first or above the last table temperature stops the run with
+// "Temperature out of range of LLNL_AQUEOUS_MODEL parameters".
+void compute_llnl_terms(double mu);
+
+// log_gamma and dg of species `s` by the LLNL models from llnl_now: the CO2 model when its
+// activity_model is 8; otherwise the b-dot equation with z2 (charge squared, or equivalents
+// squared for an exchange species) and its hard-core diameter gamma_a, plus `offset` (the
+// log equivalent fraction of an exchange species, else 0). A neutral species of code 7 gets
+// 0. Stops the run with "LLNL_AQUEOUS_MODEL_PARAMETERS not defined." when the model's data
+// are missing. compute_llnl_terms must have been called for the current mu and temperature.
+void llnl_activity(species& s, double z2, double offset);
 
 // ---- Newton-Raphson iteration (newton.cpp)
 

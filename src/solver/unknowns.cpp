@@ -99,8 +99,7 @@ bool line_masters(const analysis_entry& entry, master* named, std::vector<master
             }
         }
         if (!secondaries.empty()) {
-            master* first = named->species != nullptr ? named->species->secondary_master
-                                                      : nullptr;
+            master* first = named->species != nullptr ? named->species->secondary_master : nullptr;
             if (first == nullptr) {
                 report_error(format_message(
                     "Master species for valence states of element %s are not correct.\n\t"
@@ -191,8 +190,8 @@ void solution_unknowns(solution& sol) {
             continue;
         }
         if (named == nullptr) {
-            report_warning(format_message("Master species not in data base for %s, skipping element.",
-                                          entry.name.c_str()));
+            report_warning(format_message(
+                "Master species not in data base for %s, skipping element.", entry.name.c_str()));
             entry.skip = true;
             continue;
         }
@@ -261,7 +260,8 @@ void solution_unknowns(solution& sol) {
             int index = -1;
             phase* p = phase_find(entry.constraint, index, false);
             if (p == nullptr) {
-                report_error(format_message("Expected a mineral name, %s.", entry.constraint.c_str()));
+                report_error(
+                    format_message("Expected a mineral name, %s.", entry.constraint.c_str()));
                 ++input_error_count;
             } else {
                 entry.phase = p;
@@ -279,7 +279,8 @@ void solution_unknowns(solution& sol) {
         if (carbon_unknown != nullptr) {
             if (ph_unknown == nullptr) {
                 if (output_file != nullptr) {
-                    std::fprintf(output_file, "\npH will be adjusted to obtain desired alkalinity.\n\n");
+                    std::fprintf(output_file,
+                                 "\npH will be adjusted to obtain desired alkalinity.\n\n");
                 }
                 ph_unknown = alkalinity_unknown;
                 master* h1 = master_find("H(1)");
@@ -367,8 +368,9 @@ void exchange_unknowns(exchange& ex) {
         for (const elt_list_entry& e : comp.totals) {
             master* m = e.element != nullptr ? e.element->master : nullptr;
             if (m == nullptr) {
-                report_error(format_message("Master species not in data base for %s, skipping element.",
-                                            e.element != nullptr ? e.element->name.c_str() : ""));
+                report_error(
+                    format_message("Master species not in data base for %s, skipping element.",
+                                   e.element != nullptr ? e.element->name.c_str() : ""));
                 ++input_error_count;
                 continue;
             }
@@ -400,17 +402,17 @@ void surface_unknowns(surface& surf) {
         for (const elt_list_entry& e : comp.totals) {
             master* m = e.element != nullptr ? e.element->master : nullptr;
             if (m == nullptr) {
-                report_warning(format_message(
-                    "Master species not in data base for %s, skipping element.",
-                    e.element != nullptr ? e.element->name.c_str() : ""));
+                report_warning(
+                    format_message("Master species not in data base for %s, skipping element.",
+                                   e.element != nullptr ? e.element->name.c_str() : ""));
                 continue;
             }
             if (m->master_type != type_surf) {
                 continue;
             }
             if (m->in_model != 0) {
-                report_error(
-                    format_message("Analytical data entered twice for %s.", m->element->name.c_str()));
+                report_error(format_message("Analytical data entered twice for %s.",
+                                            m->element->name.c_str()));
                 ++input_error_count;
                 continue;
             }
@@ -440,9 +442,9 @@ void surface_unknowns(surface& surf) {
                 potential = new_unknown(surface_potential, cb_name);
                 master* psi = master_find(surface_name + "_psi");
                 if (psi == nullptr) {
-                    report_error(format_message(
-                        "Master species not in data base for %s, skipping element.",
-                        (surface_name + "_psi").c_str()));
+                    report_error(
+                        format_message("Master species not in data base for %s, skipping element.",
+                                       (surface_name + "_psi").c_str()));
                     ++input_error_count;
                 } else {
                     potential->masters.push_back(psi);
@@ -582,8 +584,97 @@ void clear_previous_model(const solution& sol) {
     mark(electron_species, false);
 }
 
+// Same model: the entities in use may be other records than those the model was built from
+// (the batch driver works on copies), with the same components in the same order, so the
+// unknowns' component references are taken anew from them.
+void relink_components(solution& sol) {
+    std::size_t pure = 0;
+    std::size_t ss_index = 0;
+    std::size_t comp_index = 0;
+    for (const std::unique_ptr<unknown>& u : unknowns) {
+        switch (u->kind) {
+            case mass_balance:
+            case alkalinity:
+            case charge_balance:
+            case phase_boundary:
+                u->analysis = nullptr;
+                for (analysis_entry& e : sol.analyses) {
+                    if (e.name == u->name) {
+                        u->analysis = &e;
+                    }
+                }
+                break;
+            case pure_phase_unknown:
+                if (use.pp_assemblage.ptr != nullptr &&
+                    pure < use.pp_assemblage.ptr->phases.size()) {
+                    u->pure_phase = &use.pp_assemblage.ptr->phases[pure];
+                }
+                ++pure;
+                break;
+            case gas_total:
+                u->gas = use.gas_phase.ptr;
+                break;
+            case solid_solution_total: {
+                s_s_assemblage* a = use.s_s_assemblage.ptr;
+                while (a != nullptr && ss_index < a->solid_solutions.size() &&
+                       comp_index >= a->solid_solutions[ss_index].components.size()) {
+                    ++ss_index;
+                    comp_index = 0;
+                }
+                if (a != nullptr && ss_index < a->solid_solutions.size()) {
+                    u->solid_solution = &a->solid_solutions[ss_index];
+                    u->solid_solution_component = &u->solid_solution->components[comp_index];
+                    u->component_index = static_cast<int>(comp_index);
+                }
+                ++comp_index;
+                break;
+            }
+            case exchanger:
+                if (use.exchange.ptr != nullptr) {
+                    for (exchange_component& c : use.exchange.ptr->components) {
+                        if (c.master == u->masters[0] || elt_list_coef(c.totals, u->name) != 0.0) {
+                            u->exchange_component = &c;
+                            break;
+                        }
+                    }
+                }
+                break;
+            case surface_sites:
+            case surface_potential:
+                if (use.surface.ptr != nullptr) {
+                    surface& surf = *use.surface.ptr;
+                    for (surface_component& c : surf.components) {
+                        const bool mine =
+                            u->kind == surface_sites
+                                ? c.master == u->masters[0]
+                                : (u->surface_component == nullptr && c.master != nullptr &&
+                                   c.master->element->name.substr(
+                                       0, c.master->element->name.find('_')) +
+                                           "_CB" ==
+                                       u->name);
+                        if (!mine) {
+                            continue;
+                        }
+                        if (u->kind == surface_sites) {
+                            u->surface_component = &c;
+                        }
+                        if (u->kind == surface_potential && c.charge >= 0 &&
+                            c.charge < static_cast<int>(surf.charges.size())) {
+                            u->charge_record = &surf.charges[static_cast<std::size_t>(c.charge)];
+                        }
+                        break;
+                    }
+                }
+                break;
+            default:
+                break;
+        }
+    }
+}
+
 // Same model: the unknowns take the current totals without a rebuild.
-void refresh_unknowns(const solution& sol) {
+void refresh_unknowns(solution& sol) {
+    relink_components(sol);
     for (const std::unique_ptr<unknown>& u : unknowns) {
         switch (u->kind) {
             case mass_balance: {
@@ -592,11 +683,20 @@ void refresh_unknowns(const solution& sol) {
                     total += m->total;
                 }
                 // A primary master's total belongs to the unknown of its species' valence
-                // state, which is the first master of a line for the element.
+                // state (the total of C to the unknown of C(4)).
                 for (const std::unique_ptr<master>& m : master_table) {
-                    if (m->is_primary && m->species != nullptr &&
-                        m->species->secondary_master == u->masters[0] &&
-                        m.get() != u->masters[0]) {
+                    if (!m->is_primary || m->species == nullptr ||
+                        m->species->secondary_master == nullptr) {
+                        continue;
+                    }
+                    const master* valence = m->species->secondary_master;
+                    bool listed_valence = false;
+                    bool listed_self = false;
+                    for (const master* x : u->masters) {
+                        listed_valence = listed_valence || x == valence;
+                        listed_self = listed_self || x == m.get();
+                    }
+                    if (listed_valence && !listed_self) {
                         total += m->total;
                     }
                 }
@@ -667,6 +767,7 @@ bool setup_model() {
     } else {
         clear_previous_model(*sol);
         model_built = true;
+        force_new_model = false;
         std::size_t capacity = sol->analyses.size() + 5;
         if (use.pp_assemblage.ptr != nullptr) {
             capacity += use.pp_assemblage.ptr->phases.size();

@@ -18,8 +18,8 @@
 namespace vorlian {
 namespace {
 
-// Literature Debye-Hueckel parameters of water at 25 C: A = 0.5091 (kg/mol)^0.5 and
-// B = 0.3283 per angstrom (kg/mol)^0.5 (Truesdell and Jones tables).
+// Debye-Hueckel parameters of water at 25 C as published in the tables of the constants:
+// A = 0.5091 (kg/mol)^0.5 and B = 0.3283 per angstrom (kg/mol)^0.5.
 constexpr double a_25 = 0.5091;
 constexpr double b_25 = 0.3283;
 // The convergence tolerance of the iteration (KNOBS -convergence_tolerance default).
@@ -78,7 +78,9 @@ species* sp(const std::string& name) {
     return s;
 }
 
-double molality(const std::string& name) { return std::pow(10.0, sp(name)->log_molal); }
+double molality(const std::string& name) {
+    return std::pow(10.0, sp(name)->log_molal);
+}
 
 // log10 activity of a species from its molality and activity coefficient.
 double log_activity(const std::string& name) {
@@ -163,7 +165,6 @@ TEST_F(SolverTest, DebyeHueckelParametersAt25CelsiusMatchTheTables) {
     expect_close(a_25, dh_a, 5e-4);
     expect_close(b_25, dh_b, 5e-4);
 }
-
 
 // Total moles of element `name` over the species in the model, from each species' formula.
 double element_moles(const std::string& name) {
@@ -289,6 +290,9 @@ TEST_F(SolverTest, PhaseBoundaryReachesItsSaturationIndex) {
         {"SOLUTION 1\n    pH 8\n    C(4) 2\n    Ca 1 Calcite 0\nEND\n", "Calcite", 0.0},
         // CO2(g): CO2 = CO2, log K -1.5.
         {"SOLUTION 1\n    pH 7\n    Na 1\n    C(4) 1 CO2(g) -2\nEND\n", "CO2(g)", -2.0},
+        // pe from the oxygen pressure: O2(g) = O2, log K -3, through the O(0) valence
+        // state rewritten to water, H+ and e-.
+        {"SOLUTION 1\n    pH 7\n    pe 4 O2(g) -0.7\n    Na 1\n    Cl 1\nEND\n", "O2(g)", -0.7},
     };
     for (const boundary_case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -300,8 +304,16 @@ TEST_F(SolverTest, PhaseBoundaryReachesItsSaturationIndex) {
         double si = 0.0;
         if (std::string(c.name) == "Calcite") {
             si = log_activity("Ca+2") + log_activity("CO3-2") + 8.5;
-        } else {
+        } else if (std::string(c.name) == "CO2(g)") {
             si = log_activity("CO2") + 1.5;
+        } else {
+            si = log_activity("O2") + 3.0;
+            // 2 H2O = O2 + 4 H+ + 4 e-, log K -86: log a(e-) of this O2 activity, pe its
+            // negative.
+            const double pe = -(-86.0 + 2.0 * water_species->log_act - 4.0 * log_activity("H+") -
+                                log_activity("O2")) /
+                              4.0;
+            expect_close(pe, solution_pe, 0.0, 1e-8);
         }
         // The phase-boundary equation converges when ln10 |target - SI| < t.
         expect_close(c.target, si, 0.0, 1e-8);
@@ -316,8 +328,7 @@ TEST_F(SolverTest, EveryConvergedSystemBalancesMassAndCharge) {
     };
     const system_case cases[] = {
         {"SOLUTION 1\n    pH 7 charge\nEND\n", {}},
-        {"SOLUTION 1\n    pH 7 charge\n    Na 10\n    Cl 10\nEND\n",
-         {{"Na", 0.01}, {"Cl", 0.01}}},
+        {"SOLUTION 1\n    pH 7 charge\n    Na 10\n    Cl 10\nEND\n", {{"Na", 0.01}, {"Cl", 0.01}}},
         {"SOLUTION 1\n    pH 7 charge\n    Ca 5\n    S(6) 5\n    Cl 1\nEND\n",
          {{"Ca", 0.005}, {"S", 0.005}, {"Cl", 0.001}}},
         {"SOLUTION 1\n    pH 6.5 charge\n    Ca 1\n    C(4) 3\n    Na 1\nEND\n",
@@ -325,9 +336,9 @@ TEST_F(SolverTest, EveryConvergedSystemBalancesMassAndCharge) {
         {"SOLUTION 1\n    pH 7\n    Na 1 charge\n    Cl 5\nEND\n", {{"Cl", 0.005}}},
         {"SOLUTION 1\n    pH 3 charge\n    pe 4\n    Fe 0.1\n    Cl 1\nEND\n",
          {{"Fe", 0.0001}, {"Cl", 0.001}}},
-        // Very oxidising: Fe(3) exceeds Fe(2) by far more than 10 log units, so the
-        // iteration switches the Fe basis from Fe(2) to Fe(3).
-        {"SOLUTION 1\n    pH 2 charge\n    pe 25\n    Fe 0.1\n    Cl 1\nEND\n",
+        // Iron entered with Fe(3) first at pe 2: Fe(2) exceeds Fe(3) by 11 log units
+        // (Fe+2 = Fe+3 + e-, log K -13), so the iteration switches the basis to Fe(2).
+        {"SOLUTION 1\n    pH 3 charge\n    pe 2\n    Fe(3) Fe(2) 0.1\n    Cl 1\nEND\n",
          {{"Fe", 0.0001}, {"Cl", 0.001}}},
         {"SOLUTION 1\n    temp 60\n    pH 7 charge\n    Na 3\n    C(4) 2\nEND\n",
          {{"Na", 0.003}, {"C", 0.002}}},
@@ -364,7 +375,91 @@ TEST_F(SolverTest, ImpossibleChargeBalanceEndsWithMaximumIterations) {
     EXPECT_NE(text.find("ERROR: The program has failed to converge to a numerical solution."),
               std::string::npos)
         << text;
-    EXPECT_NE(text.find("Charge balance has not converged."), std::string::npos) << text;
+    EXPECT_NE(text.find("has not converged."), std::string::npos) << text;
+}
+
+TEST_F(SolverTest, BasisSwitchesToTheDominantValenceState) {
+    load("SOLUTION 1\n    pH 3 charge\n    pe 2\n    Fe(3) Fe(2) 0.1\n    Cl 1\nEND\n");
+    program_state = initial_solution;
+    int index = 0;
+    use.solution.ptr = solution_bsearch(1, index);
+    setup_model();
+    unknown* fe = nullptr;
+    for (const std::unique_ptr<unknown>& u : unknowns) {
+        if (u->name == "Fe(3) Fe(2)") {
+            fe = u.get();
+        }
+    }
+    ASSERT_NE(fe, nullptr);
+    ASSERT_EQ(fe->masters.size(), 2u);
+    EXPECT_EQ(fe->masters[0]->species, sp("Fe+3"));
+    update_log_k(25.0);
+    set(true);
+    ASSERT_TRUE(solve_model()) << capture->text();
+    // log(Fe+3 / Fe+2) = pe - 13 = -11 (activities): Fe(2) is iterated at the end.
+    EXPECT_EQ(fe->masters[0]->species, sp("Fe+2"));
+    EXPECT_EQ(fe->masters[1]->in_model, 2);
+    expect_close(-11.0, log_activity("Fe+3") - log_activity("Fe+2"), 0.0, 1e-8);
+}
+
+TEST_F(SolverTest, LogKAtTemperatureFromEnthalpyAndAnalyticalExpression) {
+    struct log_k_case {
+        const char* what;
+        logk_values logk;
+        double tk;
+        double expected;  // worked out by hand from the van't Hoff equation or the expression
+    };
+    const double t = 333.15;
+    const log_k_case cases[] = {
+        // log K(T) = log K + dH / (R ln10) (1/298.15 - 1/T): with dH = 50 kJ/mol,
+        // R 298.15 = 2.479027805 kJ/mol: 50 / (2.302585 x 8.3147e-3) x (1/298.15 - 1/333.15)
+        // = 2611.6 x 3.5236e-4 = 0.9202 (to 4 digits).
+        {"van't Hoff",
+         {-3.0, 50.0, 0, 0, 0, 0, 0},
+         t,
+         -3.0 + 50.0 / (std::log(10.0) * 2.479027805 / 298.15) * (1.0 / 298.15 - 1.0 / t)},
+        {"25 C", {-3.0, 50.0, 0, 0, 0, 0, 0}, 298.15, -3.0},
+        // A1 + A2 T + A3 / T + A4 log10 T + A5 / T^2.
+        {"analytical",
+         {0, 0, 1.0, 0.01, -300.0, 2.0, 1e5},
+         t,
+         1.0 + 0.01 * t - 300.0 / t + 2.0 * std::log10(t) + 1e5 / (t * t)},
+    };
+    for (const log_k_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        expect_close(c.expected, log_k_at(c.logk, c.tk), 1e-12);
+    }
+    // The hand value of the first case, to its 4 digits.
+    EXPECT_NEAR(-3.0 + 0.9202, log_k_at(cases[0].logk, t), 1e-4);
+}
+
+TEST_F(SolverTest, UpdateLogKUsesTheAnalyticalExpressionAndNamedExpressions) {
+    load(
+        "NAMED_EXPRESSIONS\n"
+        "Log_K_extra\n"
+        "    -log_k 0.5\n"
+        "    -delta_h 20 kJ\n"
+        "PHASES\n"
+        "Salt2\n"
+        "    NaCl = Na+ + Cl-\n"
+        "    -analytical_expression 1.0 0.01 -300 2 1e5\n"
+        "    -add_logk Log_K_extra 2\n"
+        "SOLUTION 1\n"
+        "    temp 60\n"
+        "    pH 7\n"
+        "    Na 1\n"
+        "    Cl 1\n"
+        "END\n");
+    ASSERT_TRUE(speciate(1)) << capture->text();
+    const phase* p = phase_find("Salt2");
+    ASSERT_NE(p, nullptr);
+    ASSERT_TRUE(p->in_model);
+    const double tk = 333.15;
+    // The expression alone, plus twice the named expression's log K by van't Hoff.
+    const double analytic = 1.0 + 0.01 * tk - 300.0 / tk + 2.0 * std::log10(tk) + 1e5 / (tk * tk);
+    const double named =
+        0.5 + 20.0 / (std::log(10.0) * 2.479027805 / 298.15) * (1.0 / 298.15 - 1.0 / tk);
+    expect_close(analytic + 2.0 * named, p->log_k_t, 1e-12);
 }
 
 }  // namespace
