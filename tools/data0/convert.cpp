@@ -640,7 +640,8 @@ void set_gamma(const conversion& c, const std::string& data0_name, database_entr
     if (found != c.data->diameters.end()) {
         entry.gamma_a = found->second.diameter;
     } else {
-        // The size EQ3/6 gives species that have no entry in the bdot table.
+        // 4.0 angstrom, the diameter of most singly charged ions of the bdot table, for a
+        // species the table leaves out.
         entry.gamma_a = 4.0;
         ++default_count;
     }

@@ -139,8 +139,8 @@ void add_header(std::string& text, const database_model& model) {
         n.default_diameters == 0
             ? std::string("  (-llnl_gamma; every species kept has one). Neutral species have "
                           "gamma 1,")
-            : format_message("  (-llnl_gamma; %d species without one have 4.0 angstrom, as in "
-                             "EQ3/6). Neutral species have gamma 1,",
+            : format_message("  (-llnl_gamma; %d species without one have 4.0 angstrom). "
+                             "Neutral species have gamma 1,",
                              n.default_diameters),
         "  except CO2, O2 and H2, which take the Drummond (1981) CO2 expression",
         "  (-co2_llnl_gamma).",

@@ -1,0 +1,576 @@
+// Speciation on the default database (database/vorlian.dat) run through the whole program:
+// two reference speciations computed by an independent code with the same data0 file and
+// the same b-dot model, textbook solubilities, the pH of pure water, seawater, and the time
+// and completeness of loading the database.
+#include <cctype>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+
+#include "chemistry/chemistry.h"
+#include "common/common.h"
+#include "driver/driver.h"
+#include "input/input.h"
+#include "support/support.h"
+
+namespace vorlian {
+namespace {
+
+// The committed default database, read once.
+const std::string& default_database() {
+    static const std::string text = read_file(source_path("database/vorlian.dat"));
+    return text;
+}
+
+// One row of the selected-output file: column heading -> value.
+using selected_row = std::map<std::string, double>;
+
+std::vector<std::string> split_tabs(const std::string& line) {
+    std::vector<std::string> cells;
+    std::size_t start = 0;
+    while (start <= line.size()) {
+        std::size_t end = line.find('\t', start);
+        if (end == std::string::npos) {
+            end = line.size();
+        }
+        std::string cell = line.substr(start, end - start);
+        const std::size_t first = cell.find_first_not_of(' ');
+        const std::size_t last = cell.find_last_not_of(' ');
+        cells.push_back(first == std::string::npos ? std::string()
+                                                   : cell.substr(first, last - first + 1));
+        start = end + 1;
+    }
+    return cells;
+}
+
+// Parses a selected-output file: a heading line, then one row per calculation.
+std::vector<selected_row> parse_selected_output(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) {
+            end = text.size();
+        }
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    std::vector<selected_row> rows;
+    if (lines.empty()) {
+        return rows;
+    }
+    const std::vector<std::string> headings = split_tabs(lines[0]);
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        const std::vector<std::string> cells = split_tabs(lines[i]);
+        selected_row row;
+        for (std::size_t j = 0; j < headings.size() && j < cells.size(); ++j) {
+            if (!headings[j].empty()) {
+                row[headings[j]] = std::strtod(cells[j].c_str(), nullptr);
+            }
+        }
+        if (!row.empty()) {
+            rows.push_back(row);
+        }
+    }
+    return rows;
+}
+
+// Runs `input` on the default database and returns the rows of "selected.out"; the run must
+// end with exit code 0 and without an error message.
+std::vector<selected_row> run_on_default_database(const std::string& input) {
+    std::string directory;
+    const program_run run = run_vorlian(input, default_database(), &directory);
+    EXPECT_EQ(0, run.exit_code) << run.screen;
+    EXPECT_EQ(std::string::npos, run.output.find("ERROR")) << run.output;
+    const std::vector<selected_row> rows =
+        parse_selected_output(read_file(directory + "/selected.out"));
+    std::error_code ignored;
+    std::filesystem::remove_all(directory, ignored);
+    return rows;
+}
+
+double column(const selected_row& row, const std::string& name) {
+    const auto found = row.find(name);
+    EXPECT_NE(row.end(), found) << "no column " << name;
+    return found == row.end() ? NAN : found->second;
+}
+
+// A number read from a reference output and the tolerances of the comparison.
+struct reference_value {
+    const char* column;  // selected-output heading
+    double expected;     // value of the reference
+    double rel_tol;      // relative tolerance
+    double abs_tol;      // absolute tolerance (saturation indices)
+};
+
+struct reference_case {
+    const char* name;                       // for the trace
+    const char* input;                      // the translated input
+    std::vector<reference_value> expected;  // values and tolerances
+    double ph_expected;                     // pH of the reference on this program's scale
+    double ph_tol;                          // tolerance of the pH, pH units
+};
+
+// The two reference speciations of /work/shared/thermo/eq3_6/eq3nr_reference_cmp, computed
+// with data0.com.V8.R6 and the b-dot model. Why the numbers differ at all:
+//  - log K at 70 and 250 C comes here from the analytical expression fitted to the data0 grid
+//    (misfits listed per case), there from interpolation in the grid itself;
+//  - the reference reports activities on the NBS scale: every single-ion activity
+//    coefficient is shifted by -z times (Bates-Guggenheim log gamma(Cl-) minus b-dot
+//    log gamma(Cl-)); molalities and mineral equilibria do not depend on that shift, the pH
+//    does (by 0.001 at 70 C, 0.0024 at 250 C);
+//  - the reference water activity comes from the b-dot osmotic coefficient, here from
+//    1 - 0.017 times the sum of molalities (0.99900 and 0.99905 at 70 C: 2e-5 in log aw).
+const std::vector<reference_case>& reference_cases() {
+    static const std::vector<reference_case> cases = {
+        {"custbuf: borate buffer, pH 8.00 at 70 C, Na+ adjusted to charge balance",
+         // custbuf.3i: 70 C; 0.05 molal B(OH)3(aq), 0.004 molal Na+ balanced on charge, pH 8;
+         // default redox constraint log fO2 = -0.7 bar, here the pe set by O2(g).
+         "SOLUTION 1 Custom borate pH buffer\n"
+         "    -temp 70\n"
+         "    -units mol/kgw\n"
+         "    pH 8.00\n"
+         "    pe 10 O2(g) -0.7\n"
+         "    Na 0.004 charge\n"
+         "    B 0.05\n"
+         "SELECTED_OUTPUT\n"
+         "    -file selected.out\n"
+         "    -reset false\n"
+         "    -ph true\n"
+         "    -ionic_strength true\n"
+         "    -high_precision true\n"
+         "    -totals Na B\n"
+         "    -molalities B(OH)3 Na+ BO2- O2 NaB(OH)4 OH- H+\n"
+         "    -saturation_indices Boric_acid Ice\n"
+         "END\n",
+         // 1.5 %: log K of B(OH)3 = BO2- + H+ + H2O at 70 C is -8.9360 from the expression
+         // and -8.9320 from the cubic through the 0.01-100 C grid (0.004, 0.9 % in BO2- and
+         // Na+), plus 0.001 (0.2 %) from the pH scale.
+         {
+             // custbuf.3o, "Electrical Balancing on Na+", Final molality.
+             {"Na", 5.6905202676e-03, 0.015, 0.0},
+             {"B", 5.0e-02, 1e-9, 0.0},
+             // custbuf.3o, "Ionic strength (I)".
+             {"mu", 5.66616e-03, 0.015, 0.0},
+             // custbuf.3o, "Distribution of Aqueous Solute Species", Molality.
+             {"m_B(OH)3", 4.4326e-02, 0.015, 0.0},
+             {"m_Na+", 5.6662e-03, 0.015, 0.0},
+             {"m_BO2-", 5.6492e-03, 0.015, 0.0},
+             {"m_O2", 1.6414e-04, 0.015, 0.0},
+             {"m_NaB(OH)4", 2.4353e-05, 0.015, 0.0},
+             {"m_OH-", 1.6917e-05, 0.015, 0.0},
+             {"m_H+", 1.0840e-08, 0.015, 0.0},
+             // custbuf.3o, "Saturation States of Pure Solids", Log Q/K. 0.01: the expressions
+             // miss the grid by at most 0.005 at 60 and 100 C for these reactions.
+             {"si_Boric_acid", -1.64512, 0.0, 0.01},
+             {"si_Ice", -0.33047, 0.0, 0.01},
+         },
+         // The input pH.
+         8.00,
+         1e-9},
+        {"henleyph: pH by charge, Na, K, Si and Al by albite, muscovite, quartz and "
+         "K-feldspar at 250 C",
+         // henleyph.3i: 250 C; Cl- 0.01 molal; Na+ by Albite, K+ by Muscovite, SiO2(aq) by
+         // Quartz, Al+++ by K-Feldspar ("Hetero. equil."); H+ adjusted to charge balance;
+         // log fO2 = -10 bar.
+         "SOLUTION 1 Henley et al. (1984) mineral-buffered water\n"
+         "    -temp 250\n"
+         "    -units mol/kgw\n"
+         "    pH 6 charge\n"
+         "    pe 4 O2(g) -10\n"
+         "    Cl 0.01\n"
+         "    Na 1 Albite\n"
+         "    K 1 Muscovite\n"
+         "    Si 1 Quartz\n"
+         "    Al 1 K-Feldspar\n"
+         "SELECTED_OUTPUT\n"
+         "    -file selected.out\n"
+         "    -reset false\n"
+         "    -ph true\n"
+         "    -ionic_strength true\n"
+         "    -high_precision true\n"
+         "    -totals Na K Si Al Cl\n"
+         "    -molalities Cl- Na+ SiO2 K+ NaCl OH- HSiO3- AlO2- H+\n"
+         "    -saturation_indices Albite K-Feldspar Muscovite Quartz Albite_high Albite_low\n"
+         "        Analcime Analcime-dehy Andalusite Beidellite-H Beidellite-K Beidellite-Na\n"
+         "        Boehmite Chalcedony Coesite Corundum Cristobalite(alpha)\n"
+         "        Cristobalite(beta) Diaspore Gibbsite Ice Jadeite Kalsilite Kaolinite\n"
+         "        Kyanite Maximum_Microcline Natrolite Nepheline Paragonite Pyrophyllite\n"
+         "        Sanidine_high SiO2(am) Sillimanite Tridymite\n"
+         "END\n",
+         // 3 %: at 250 C the expressions miss the data0 grid values by 0.016 (K-feldspar,
+         // Albite 0.015, Muscovite 0.015), 0.010 (NaCl), 0.008 (OH-, AlO2-) and 0.006
+         // (Quartz, HSiO3- 0.014): up to 0.013 in log molality for the species fixed by
+         // several of these reactions.
+         {
+             // henleyph.3o, "Elemental Composition of the Aqueous Solution", Molality.
+             {"Na", 9.58911e-03, 0.03, 0.0},
+             {"K", 6.86019e-04, 0.03, 0.0},
+             {"Si", 6.33000e-03, 0.03, 0.0},
+             {"Al", 6.57295e-05, 0.03, 0.0},
+             {"Cl", 1.0e-02, 1e-9, 0.0},
+             // henleyph.3o, "Ionic strength (I)".
+             {"mu", 1.00618e-02, 0.03, 0.0},
+             // henleyph.3o, "Distribution of Aqueous Solute Species", Molality.
+             {"m_Cl-", 9.8058e-03, 0.03, 0.0},
+             {"m_Na+", 9.3827e-03, 0.03, 0.0},
+             {"m_SiO2", 6.2273e-03, 0.03, 0.0},
+             {"m_K+", 6.7899e-04, 0.03, 0.0},
+             {"m_NaCl", 1.8718e-04, 0.03, 0.0},
+             {"m_OH-", 1.0460e-04, 0.03, 0.0},
+             {"m_HSiO3-", 9.0684e-05, 0.03, 0.0},
+             {"m_AlO2-", 6.0698e-05, 0.03, 0.0},
+             {"m_H+", 9.3088e-08, 0.03, 0.0},
+             // henleyph.3o, "Saturation States of Pure Solids", Log Q/K, every phase listed.
+             // The four constraints hold exactly. 0.03: the expressions of these minerals
+             // miss the 250 C grid value by up to 0.027 (Pyrophyllite). Tridymite and Ice
+             // have no data0 value above 200 C, so both codes extrapolate there.
+             {"si_Albite", 0.0, 0.0, 1e-6},
+             {"si_K-Feldspar", 0.0, 0.0, 1e-6},
+             {"si_Muscovite", 0.0, 0.0, 1e-6},
+             {"si_Quartz", 0.0, 0.0, 1e-6},
+             {"si_Albite_high", -0.48980, 0.0, 0.03},
+             {"si_Albite_low", -0.00030, 0.0, 0.03},
+             {"si_Analcime", -0.42549, 0.0, 0.03},
+             {"si_Analcime-dehy", -3.50910, 0.0, 0.03},
+             {"si_Andalusite", -2.19020, 0.0, 0.03},
+             {"si_Beidellite-H", -1.65635, 0.0, 0.03},
+             {"si_Beidellite-K", -1.32840, 0.0, 0.03},
+             {"si_Beidellite-Na", -1.00161, 0.0, 0.03},
+             {"si_Boehmite", -0.33525, 0.0, 0.03},
+             {"si_Chalcedony", -0.15450, 0.0, 0.03},
+             {"si_Coesite", -0.48880, 0.0, 0.03},
+             {"si_Corundum", 1.97750, 0.0, 0.03},
+             {"si_Cristobalite(alpha)", -0.26550, 0.0, 0.03},
+             {"si_Cristobalite(beta)", -0.44110, 0.0, 0.03},
+             {"si_Diaspore", -0.18695, 0.0, 0.03},
+             {"si_Gibbsite", -0.74765, 0.0, 0.03},
+             {"si_Ice", -1.17490, 0.0, 0.03},
+             {"si_Jadeite", -1.64310, 0.0, 0.03},
+             {"si_Kalsilite", -1.72980, 0.0, 0.03},
+             {"si_Kaolinite", -1.31320, 0.0, 0.03},
+             {"si_Kyanite", -2.24320, 0.0, 0.03},
+             {"si_Maximum_Microcline", 0.01470, 0.0, 0.03},
+             {"si_Natrolite", -2.55840, 0.0, 0.03},
+             {"si_Nepheline", -1.68450, 0.0, 0.03},
+             {"si_Paragonite", -0.64120, 0.0, 0.03},
+             {"si_Pyrophyllite", -1.49040, 0.0, 0.03},
+             {"si_Sanidine_high", -0.34930, 0.0, 0.03},
+             {"si_SiO2(am)", -0.51290, 0.0, 0.03},
+             {"si_Sillimanite", -2.31860, 0.0, 0.03},
+             {"si_Tridymite", -0.54260, 0.0, 0.03},
+         },
+         // henleyph.3o, "The pH, Eh, pe-, and Ah on various pH scales": NBS pH 7.1050,
+         // pmH 7.0311. On this program's scale pH = pmH - log gamma(H+) with the b-dot
+         // log gamma(H+) = -0.9593 sqrt(I)/(1 + 9 x 0.3766 sqrt(I)) + 0.034 I = -0.0715 at
+         // I = 0.010062, so 7.1026; 0.01 covers the fitted log K of the mineral reactions.
+         7.1026,
+         0.01},
+    };
+    return cases;
+}
+
+TEST(DefaultDatabaseReference, SpeciatesLikeTheReferenceCode) {
+    for (const reference_case& c : reference_cases()) {
+        SCOPED_TRACE(c.name);
+        const std::vector<selected_row> rows = run_on_default_database(c.input);
+        ASSERT_EQ(1u, rows.size());
+        expect_close(c.ph_expected, column(rows[0], "pH"), 0.0, c.ph_tol);
+        for (const reference_value& v : c.expected) {
+            SCOPED_TRACE(v.column);
+            expect_close(v.expected, column(rows[0], v.column), v.rel_tol, v.abs_tol);
+        }
+    }
+}
+
+// Textbook equilibria, written as phase-equilibrium constraints of SOLUTION and as pure
+// water reacted with EQUILIBRIUM_PHASES (one row for the initial solution, one after the
+// reaction).
+struct textbook_value {
+    const char* column;  // selected-output heading
+    double expected;     // the value to reach
+    double abs_tol;      // absolute tolerance
+};
+
+struct textbook_case {
+    const char* name;                      // for the trace
+    const char* input;                     // the data blocks of the simulation
+    std::size_t row_count;                 // selected-output rows; the last one is checked
+    std::vector<textbook_value> expected;  // values and tolerances
+};
+
+const char* const textbook_output =
+    "SELECTED_OUTPUT\n"
+    "    -file selected.out\n"
+    "    -reset false\n"
+    "    -ph true\n"
+    "    -high_precision true\n"
+    "    -totals Ca C(4) S(6)\n"
+    "    -si Calcite Gypsum CO2(g)\n";
+
+const std::vector<textbook_case>& textbook_cases() {
+    static const std::vector<textbook_case> cases = {
+        {"calcite in water at log pCO2 -3.5, 25 C",
+         "SOLUTION 1\n"
+         "    pH 7 charge\n"
+         "    Ca 1 Calcite\n"
+         "    C(4) 1 CO2(g) -3.5\n",
+         1,
+         {
+             // The textbook values (calcite-saturated water open to the atmosphere):
+             // pH about 8.3 and Ca about 0.5 mmol/kgw.
+             {"pH", 8.3, 0.1},
+             {"Ca", 0.5e-3, 0.05e-3},
+             // Hand calculation with the 25 C constants of the database (Calcite -8.4801,
+             // CO2(g) -1.4689, HCO3- 10.3288, CO2 16.6735, CaHCO3+ 11.3755, CaCO3 3.3271,
+             // water -13.9951) and the b-dot equation, solved by bisection on the charge
+             // balance: pH 8.2745, Ca 0.49677 mmol, C 0.98569 mmol. 0.002 in pH and 0.5 % in
+             // the totals: the hand calculation rounds to 5 digits and takes the activity of
+             // water as 1 (here 1 - 0.017 x 0.0015).
+             {"pH", 8.2745, 0.002},
+             {"Ca", 0.49677e-3, 0.0025e-3},
+             {"C(4)", 0.98569e-3, 0.005e-3},
+             {"si_Calcite", 0.0, 1e-6},
+             {"si_CO2(g)", -3.5, 1e-6},
+         }},
+        {"gypsum dissolved to saturation in pure water, 25 C",
+         // Gypsum gives Ca+2 and SO4-2 in equal amounts. With the pH fixed at 7, the charge
+         // balance on sulfate makes the sulfate total equal the calcium total: H+ and OH-
+         // cancel, and HSO4- and CaOH+ are below 1e-5 of the totals.
+         "SOLUTION 1\n"
+         "    pH 7\n"
+         "    Ca 1 Gypsum\n"
+         "    S(6) 1 charge\n",
+         1,
+         {
+             // Measured solubility 15.3 mmol/kg (2.08 g CaSO4 per kg of water). The data give
+             // 8 % more (16.58, below): gypsum -4.4823 and CaSO4 2.1111 of data0 with b-dot
+             // activity coefficients at I = 0.05. The -4.58 of other compilations would give
+             // 13.95 with the same ion pair and model: the constants fit only as a set. 10 %.
+             {"Ca", 15.3e-3, 1.5e-3},
+             // Hand calculation with the database's constants (Gypsum -4.4823, CaSO4 2.1111),
+             // diameters 6 (Ca+2) and 4 (SO4-2), the b-dot equation and aw = 1 - 0.017 sum m,
+             // iterated on I: Ca = S = 16.581 mmol (free 12.323, CaSO4 4.258), I = 0.04929.
+             // 0.3 %: the rounding of the iteration.
+             {"Ca", 16.581e-3, 0.05e-3},
+             {"S(6)", 16.581e-3, 0.05e-3},
+             {"si_Gypsum", 0.0, 1e-6},
+         }},
+        {"pure water, 25 C",
+         "SOLUTION 1\n"
+         "    pH 7 charge\n",
+         1,
+         {
+             // pKw = 13.995 at 25 C: pH 6.998. 0.005: the spread of published pKw values.
+             {"pH", 7.00, 0.005},
+         }},
+        {"pure water, 50 C",
+         "SOLUTION 1\n"
+         "    -temp 50\n"
+         "    pH 7 charge\n",
+         1,
+         {
+             // pKw = 13.26 at 50 C (Harned and Owen): pH 6.63. 0.01: the expression of the
+             // water reaction misses the data0 grid by 0.004 at 60 C.
+             {"pH", 6.63, 0.01},
+         }},
+        {"pure water reacted with calcite and CO2(g) at log pCO2 -3.5, 25 C",
+         "SOLUTION 1\n"
+         "EQUILIBRIUM_PHASES 1\n"
+         "    Calcite 0 10\n"
+         "    CO2(g) -3.5 10\n",
+         2,
+         {
+             // The same equilibrium as the SOLUTION constraints above, with the same hand
+             // calculation; the water the reaction takes up (0.5 mmol) is below the tolerance.
+             {"pH", 8.2745, 0.002},
+             {"Ca", 0.49677e-3, 0.0025e-3},
+             {"C(4)", 0.98569e-3, 0.005e-3},
+             {"si_Calcite", 0.0, 1e-6},
+             {"si_CO2(g)", -3.5, 1e-6},
+         }},
+        {"pure water reacted with gypsum, 25 C",
+         "SOLUTION 1\n"
+         "EQUILIBRIUM_PHASES 1\n"
+         "    Gypsum 0 10\n",
+         2,
+         {
+             // The hand calculation above. Totals are molalities, so the water of gypsum
+             // (two per formula unit, 0.6 g here) does not change them.
+             {"Ca", 16.581e-3, 0.05e-3},
+             {"S(6)", 16.581e-3, 0.05e-3},
+             {"si_Gypsum", 0.0, 1e-6},
+         }},
+    };
+    return cases;
+}
+
+TEST(DefaultDatabaseTextbook, SolubilitiesAndThePhOfWater) {
+    for (const textbook_case& c : textbook_cases()) {
+        SCOPED_TRACE(c.name);
+        const std::vector<selected_row> rows =
+            run_on_default_database(std::string(c.input) + textbook_output + "END\n");
+        ASSERT_EQ(c.row_count, rows.size());
+        for (const textbook_value& v : c.expected) {
+            SCOPED_TRACE(v.column);
+            expect_close(v.expected, column(rows.back(), v.column), 0.0, v.abs_tol);
+        }
+    }
+}
+
+// Pure water at every temperature of the data0 grid, from the ends of the activity tables
+// (0 and 300 C) through the change from 1 bar to the saturation pressure above 100 C. The
+// ionic strength stays below 3e-6, so pH = pKw / 2 with pKw of the data0 grid for
+// H2O = OH- + H+; 0.005: half the largest misfit of the fitted expression (0.0082 at
+// 250 C), plus 0.001 for the activity coefficients.
+TEST(DefaultDatabaseTemperature, PureWaterAcrossTheGrid) {
+    struct grid_point {
+        double temp_c;  // degrees C
+        double pkw;     // -log K of data0.com.V8.R6 (0.01 C for the first point)
+    };
+    const grid_point grid[] = {{0.0, 14.9398},   {25.0, 13.9951},  {60.0, 13.0272},
+                               {100.0, 12.2551}, {150.0, 11.6308}, {200.0, 11.2836},
+                               {250.0, 11.1675}, {300.0, 11.3002}};
+    std::string input =
+        "SELECTED_OUTPUT\n    -file selected.out\n    -reset false\n    -temperature true\n"
+        "    -ph true\n    -high_precision true\n";
+    for (const grid_point& g : grid) {
+        input += format_message("SOLUTION 1\n    -temp %g\n    pH 7 charge\nEND\n", g.temp_c);
+    }
+    const std::vector<selected_row> rows = run_on_default_database(input);
+    ASSERT_EQ(std::size(grid), rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(grid[i].temp_c);
+        expect_close(grid[i].temp_c, column(rows[i], "temp"), 0.0, 1e-9);
+        expect_close(grid[i].pkw / 2.0, column(rows[i], "pH"), 0.0, 0.005);
+    }
+}
+
+// Reference-composition seawater (Millero et al. 2008, salinity 35) in mmol per kg of
+// seawater: the conversion to molality and the limits of the speciated ionic strength.
+TEST(DefaultDatabaseSeawater, ExampleSeawaterSpeciates) {
+    const std::string example = read_file(source_path("examples/ex7_seawater.dat"));
+    ASSERT_FALSE(example.empty());
+    // The selected output comes first: it lasts into the example's simulation.
+    const std::vector<selected_row> rows = run_on_default_database(
+        "SELECTED_OUTPUT\n    -file selected.out\n    -reset false\n"
+        "    -ionic_strength true\n    -high_precision true\n    -totals Na Cl Mg\n"
+        "    -percent_error true\n" +
+        example);
+    ASSERT_EQ(1u, rows.size());
+    // The dissolved solids that the conversion counts (every entry but the alkalinity,
+    // which is in equivalents) are 35.022 g per kg of seawater, so 1 kg of seawater holds
+    // 0.96498 kg of water: Na 468.9674 mmol/kgs is 0.48599 mol/kgw. 0.01 %: the rounding
+    // of these numbers to 5 digits.
+    expect_close(0.48599, column(rows[0], "Na"), 1e-4);
+    expect_close(0.56568, column(rows[0], "Cl"), 1e-4);
+    expect_close(0.054734, column(rows[0], "Mg"), 1e-4);
+    // The analysis balances to 1e-7 eq in 1.2 eq of ions (1e-5 %), and the alkalinity of
+    // every species equals the charge its carbonate, borate, hydroxide and proton parts
+    // carry, so with the alkalinity fixed the speciated water is as neutral: 0.001 %.
+    EXPECT_LT(std::fabs(column(rows[0], "pct_err")), 1e-3);
+    // Ion pairs only lower the ionic strength below the stoichiometric 0.7226 mol/kgw.
+    const double mu = column(rows[0], "mu");
+    EXPECT_LT(mu, 0.7227);
+    EXPECT_GT(mu, 0.6);
+}
+
+class DefaultDatabaseLoad : public fresh_state {};
+
+// The number after `label` in the CONTENTS paragraph of the header, e.g. "472 aqueous species".
+int header_count(const std::string& text, const std::string& label) {
+    const std::size_t contents = text.find("# CONTENTS:");
+    const std::size_t at = text.find(" " + label, contents);
+    if (contents == std::string::npos || at == std::string::npos) {
+        return -1;
+    }
+    std::size_t start = at;
+    while (start > 0 && std::isdigit(static_cast<unsigned char>(text[start - 1])) != 0) {
+        --start;
+    }
+    return std::atoi(text.substr(start, at - start).c_str());
+}
+
+// Number of data lines (not comments, not options) of the block `keyword` of the database.
+int block_line_count(const std::string& text, const std::string& keyword) {
+    std::size_t at = text.find("\n" + keyword + "\n");
+    if (at == std::string::npos) {
+        return -1;
+    }
+    at += keyword.size() + 2;
+    int count = 0;
+    while (at < text.size()) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string::npos) {
+            end = text.size();
+        }
+        const std::string line = text.substr(at, end - at);
+        const std::size_t first = line.find_first_not_of(" \t");
+        if (first != std::string::npos && first == 0 &&
+            std::isupper(static_cast<unsigned char>(line[0])) != 0 &&
+            line.find_first_of(" \t") == std::string::npos) {
+            break;  // the next keyword
+        }
+        if (first != std::string::npos && line[first] != '#' && line[first] != '-') {
+            ++count;
+        }
+        at = end + 1;
+    }
+    return count;
+}
+
+// The whole database is read well within a second and every entry written by the converter
+// is a record of its own: a name that collided with another (phase names compare without
+// case) would show as a missing record.
+TEST_F(DefaultDatabaseLoad, EveryEntryIsReadWithinASecond) {
+    const std::string& text = default_database();
+    const int aqueous = header_count(text, "aqueous species");
+    const int phases = header_count(text, "phases");
+    const int masters = header_count(text, "master species lines");
+    const int exchange = header_count(text, "exchange species");
+    const int surface = header_count(text, "surface species");
+    const int exchange_masters = block_line_count(text, "EXCHANGE_MASTER_SPECIES");
+    const int surface_masters = block_line_count(text, "SURFACE_MASTER_SPECIES");
+    ASSERT_GT(aqueous, 0);
+    ASSERT_GT(phases, 0);
+    ASSERT_GT(masters, 0);
+    ASSERT_EQ(1, exchange_masters);
+    ASSERT_EQ(2, surface_masters);
+
+    capture_output capture;
+    const auto start = std::chrono::steady_clock::now();
+    use_input_text(text);
+    reading_database = true;
+    read_simulation();
+    reading_database = false;
+    const bool consistent = consistency_pass();
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_TRUE(consistent);
+    EXPECT_EQ(0, input_error_count) << capture.text();
+    // Measured 0.02 s; a second leaves room for a loaded machine and a sanitizer build.
+    EXPECT_LT(seconds, 1.0);
+    std::printf("database read and checked in %.3f s: %zu species, %zu phases, %zu masters\n",
+                seconds, species_table.size(), phase_table.size(), master_table.size());
+
+    // Hfo_s and Hfo_w share one electrostatic potential, Hfo_psi, which the reader adds as a
+    // species and a master species of its own.
+    const std::size_t potentials = 1;
+    EXPECT_EQ(static_cast<std::size_t>(aqueous + exchange + surface) + potentials,
+              species_table.size());
+    // Every exchange species also stands as a phase of its name.
+    EXPECT_EQ(static_cast<std::size_t>(phases + exchange), phase_table.size());
+    EXPECT_EQ(static_cast<std::size_t>(masters + exchange_masters + surface_masters) + potentials,
+              master_table.size());
+}
+
+}  // namespace
+}  // namespace vorlian
