@@ -10,6 +10,7 @@ namespace vorlian {
 struct master;
 struct species;
 struct phase;
+struct kinetics;
 
 // One name of a selected-output list with the record it names, resolved when the headings
 // are written (null when the name is unknown).
@@ -59,9 +60,7 @@ struct selected_output_settings {
 // Result blocks printed by other folders, called by print_results in their place in the
 // sequence; a null entry prints nothing.
 struct output_print_hooks {
-    int (*kinetic_reactants)() = nullptr;    // "Kinetics" block
     int (*user_print)() = nullptr;           // the USER_PRINT program
-    int (*gas_composition)() = nullptr;      // "Gas phase" block
     int (*solid_solutions)() = nullptr;      // "Solid solutions" block
     int (*surface_composition)() = nullptr;  // "Surface composition" block
     int (*isotopes)() = nullptr;             // initial isotopes, isotope ratios and alphas
@@ -94,12 +93,24 @@ int print_results();
 int print_entities_in_use();
 int print_mixture();
 int print_irreversible_reaction();
+// "Kinetics": the kinetic reactants of a reaction step (working copy -2, or the cell's in
+// advection and transport) with the moles changed in the step and those left.
+int print_kinetic_reactants();
+// "Gas phase": the gas phase in use with its total pressure, volume and, per gas, log P, P
+// and the moles before and after. Also sets the total moles and volume of a fixed-pressure
+// phase and zeroes the partial pressure of gases whose phase is not in the model.
+int print_gas_composition();
 int print_phase_assemblage();
 int print_exchange_composition();
 int print_solution_composition();
 int print_redox_couples();
 int print_species_distribution();
 int print_saturation_table();
+
+// Time of kinetics `k` summed over batch steps 1 to `step` with incremental reactions, s:
+// a list of times repeats its last entry; n equal parts of one time give step x time / n,
+// at most the time; 0 without times.
+double incremented_kinetic_time(const kinetics& k, int step);
 
 // Writes one USER_PUNCH cell (called by the BASIC PUNCH statement) and advances the column.
 void punch_user_cell(const std::string& text);
@@ -111,5 +122,31 @@ bool calculate_value_defined(const std::string& name);
 
 // Sets every global of the output folder to its start value.
 void init_output();
+
+// ---- USER_PUNCH and USER_PRINT (output/user_programs.cpp)
+
+// Read the USER_PUNCH and USER_PRINT blocks: options -start and -end (and -headings for
+// USER_PUNCH, whose block empties the heading list first); every other line is a program
+// line. The first program line of the block, or after -start or -end, replaces the stored
+// program. Unknown options are counted input errors. Return the class of the line that
+// ended the block.
+int read_user_punch_block();
+int read_user_print_block();
+
+// Runs the USER_PUNCH program for the current selected-output row (the user_punch_row hook);
+// its PUNCH items become the row's user columns. Translates a new definition first. Nothing
+// happens without a program. A BASIC failure stops the run ("Fatal Basic error in
+// USER_PUNCH.").
+void run_user_punch();
+
+// Runs the USER_PRINT program under the heading "User print" and ends it with an empty line
+// (the print_hooks.user_print hook), when the PRINT -user_print switch is on and a program
+// exists. The kinetics in use are looked up for the program and restored afterwards. A BASIC
+// failure stops the run ("Fatal Basic error in USER_PRINT."). Returns 1.
+int run_user_print();
+
+// Forgets both programs, enters the two block readers in keyword_readers and sets the
+// user_punch_row and print_hooks.user_print hooks. Call after init_input and init_output.
+void init_user_programs();
 
 }  // namespace vorlian

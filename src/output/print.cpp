@@ -1,6 +1,7 @@
 // The printed result blocks: entities in use, the mixture and reaction added, the phase
 // assemblage, the exchange composition, the solution composition and description, redox
 // couples, the distribution of species and the saturation indices.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -68,9 +69,15 @@ int print_entities_in_use() {
     }
     int index = 0;
     if (use.mix.in) {
-        const mix* m = use.mix.ptr != nullptr ? use.mix.ptr : mix_bsearch(use.mix.n_user, index);
+        // The user's mixture by its number, as the solution line names the user's solution;
+        // the working copy only when that is all there is.
+        const mix* m = mix_bsearch(use.mix.n_user, index);
+        if (m == nullptr) {
+            m = use.mix.ptr;
+        }
         if (m != nullptr) {
-            std::fprintf(output_file, "Using mix %d.\t%s\n", use.mix.n_user, m->description.c_str());
+            std::fprintf(output_file, "Using mix %d.\t%s\n", use.mix.n_user,
+                         m->description.c_str());
         }
     } else {
         const solution* s = solution_bsearch(use.solution.n_user, index);
@@ -95,12 +102,11 @@ int print_entities_in_use() {
     line_for("pure phase assemblage", use.pp_assemblage.in, use.pp_assemblage.n_user,
              pp != nullptr ? &pp->description : nullptr);
     const s_s_assemblage* ss =
-        use.s_s_assemblage.in ? s_s_assemblage_bsearch(use.s_s_assemblage.n_user, index)
-                              : nullptr;
+        use.s_s_assemblage.in ? s_s_assemblage_bsearch(use.s_s_assemblage.n_user, index) : nullptr;
     line_for("solid solution assemblage", use.s_s_assemblage.in, use.s_s_assemblage.n_user,
              ss != nullptr ? &ss->description : nullptr);
-    const gas_phase* gp = use.gas_phase.in ? gas_phase_bsearch(use.gas_phase.n_user, index)
-                                           : nullptr;
+    const gas_phase* gp =
+        use.gas_phase.in ? gas_phase_bsearch(use.gas_phase.n_user, index) : nullptr;
     line_for("gas phase", use.gas_phase.in, use.gas_phase.n_user,
              gp != nullptr ? &gp->description : nullptr);
     const temperature* t =
@@ -126,7 +132,10 @@ int print_mixture() {
         return 1;
     }
     int index = 0;
-    const mix* m = use.mix.ptr != nullptr ? use.mix.ptr : mix_bsearch(use.mix.n_user, index);
+    const mix* m = mix_bsearch(use.mix.n_user, index);
+    if (m == nullptr) {
+        m = use.mix.ptr;
+    }
     if (m == nullptr) {
         return 1;
     }
@@ -152,9 +161,9 @@ int print_irreversible_reaction() {
         return 1;
     }
     int index = 0;
-    const irreversible_reaction* r =
-        use.irrev.ptr != nullptr ? use.irrev.ptr
-                                 : irreversible_reaction_search(use.irrev.n_user, index);
+    const irreversible_reaction* r = use.irrev.ptr != nullptr
+                                         ? use.irrev.ptr
+                                         : irreversible_reaction_search(use.irrev.n_user, index);
     if (r == nullptr) {
         return 1;
     }
@@ -171,6 +180,118 @@ int print_irreversible_reaction() {
     std::fprintf(output_file, "\t%-15s%10s\n", "Element", "moles");
     for (const elt_list_entry& e : r->elements) {
         std::fprintf(output_file, "\t%-15s%10.2f\n", e.element->name.c_str(), e.coef);
+    }
+    std::fprintf(output_file, "\n");
+    return 1;
+}
+
+int print_kinetic_reactants() {
+    if (!pr.kinetics || !pr_all || !use.kinetics.in || !reaction_state()) {
+        return 1;
+    }
+    const bool cell_state = program_state == advection || program_state == transport;
+    int index = 0;
+    const kinetics* k = kinetics_bsearch(cell_state ? use.kinetics.n_user : -2, index);
+    if (k == nullptr) {
+        return 1;
+    }
+    std::fprintf(output_file, "Kinetics %d.\t%s\n\n", use.kinetics.n_user, k->description.c_str());
+    if (program_state == batch_reaction) {
+        if (incremental_reactions) {
+            std::fprintf(output_file, "\tTime step: %g seconds  (Incremented time: %g seconds)\n\n",
+                         kinetic_time, incremented_kinetic_time(*k, reaction_step));
+        } else {
+            std::fprintf(output_file, "\tTime step: %g seconds\n\n", kinetic_time);
+        }
+    }
+    std::fprintf(output_file, "\t%-15s%12s%12s   %-15s%12s\n\n", "Rate name", "Delta Moles",
+                 "Total Moles", "Reactant", "Coefficient");
+    for (const kinetic_reactant& r : k->reactants) {
+        // The change of the step: the moles reacted are dissolved from the reactant.
+        const double delta = program_state == transport ? r.m - r.initial_moles : -r.moles;
+        std::fprintf(output_file, "\t%-15s%12.3e%12.3e", r.rate_name.c_str(), delta, r.m);
+        if (r.formula.empty()) {
+            std::fprintf(output_file, "\n");
+        }
+        for (std::size_t i = 0; i < r.formula.size(); ++i) {
+            if (i == 0) {
+                std::fprintf(output_file, "   %-15s%12g\n", r.formula[i].name.c_str(),
+                             r.formula[i].coef);
+            } else {
+                std::fprintf(output_file, "\t%39s   %-15s%12g\n", " ", r.formula[i].name.c_str(),
+                             r.formula[i].coef);
+            }
+        }
+    }
+    std::fprintf(output_file, "\n");
+    return 1;
+}
+
+double incremented_kinetic_time(const kinetics& k, const int step) {
+    if (k.step_count > 0 && !k.steps.empty()) {
+        double sum = 0.0;
+        for (int i = 1; i <= step; ++i) {
+            // A list shorter than the steps repeats its last time.
+            const std::size_t at =
+                std::min<std::size_t>(static_cast<std::size_t>(i), k.steps.size());
+            sum += k.steps[at - 1];
+        }
+        return sum;
+    }
+    if (k.step_count < 0 && !k.steps.empty()) {
+        const int n = -k.step_count;
+        return step > n ? k.steps[0] : step * k.steps[0] / n;
+    }
+    return 0.0;
+}
+
+int print_gas_composition() {
+    if (!pr.gas_phase || !pr_all || !use.gas_phase.in || use.gas_phase.ptr == nullptr) {
+        return 1;
+    }
+    gas_phase& gp = *use.gas_phase.ptr;
+    if (gp.gas_phase_type == gas_fixed_pressure) {
+        // A fixed-pressure phase that is not present has nothing to show; otherwise its
+        // moles and volume follow from the gas unknown and the ideal-gas law.
+        if (gas_unknown == nullptr || gas_unknown->amount < 1e-12) {
+            return 1;
+        }
+        gp.total_moles = gas_unknown->amount;
+        gp.volume = gp.total_moles * 0.0820597 * calc_tk / gp.total_pressure;
+    }
+    print_centered_heading("Gas phase");
+    std::fprintf(output_file, "\n");
+    std::fprintf(output_file, "Total pressure: %8.4f   atmospheres\n", gp.total_pressure);
+    std::fprintf(output_file, "    Gas volume: %10.2e liters\n", gp.volume);
+    std::fprintf(output_file, "\n%66s\n%75s\n", "Moles in gas",
+                 "----------------------------------");
+    std::fprintf(output_file, "%-15s%12s%12s%12s%12s%12s\n", "Component", "log P", "P", "Initial",
+                 "Final", "Delta");
+    for (const gas_component& c : gp.components) {
+        phase* p = c.phase;
+        if (p == nullptr) {
+            continue;
+        }
+        double log_p = -99.99;
+        double final_moles = 0.0;
+        if (p->in_model && !p->model_reaction.token.empty()) {
+            log_p = log_iap(*p) - p->log_k_t;
+            final_moles = p->working_amount;
+        } else {
+            p->partial_pressure = 0.0;
+        }
+        const double initial = program_state == transport ? c.initial_moles : c.moles;
+        // In transport the change is counted from the moles at the start of the cell's
+        // calculation, elsewhere from the moles the component had before it.
+        double delta = final_moles - initial;
+        if (final_moles <= 1e-25) {
+            final_moles = 0.0;
+        }
+        if (std::fabs(delta) <= 1e-25) {
+            delta = 0.0;
+        }
+        std::fprintf(output_file, "%-15s%12.2f%12.3e%12.3e%12.3e%12.3e\n", p->name.c_str(), log_p,
+                     p->partial_pressure, initial, final_moles, delta);
     }
     std::fprintf(output_file, "\n");
     return 1;
@@ -207,8 +328,8 @@ int print_phase_assemblage() {
             initial = pp->initial_moles;
         }
         const double final_moles = u.amount;
-        std::string text = format_message("%11.3e%11.3e%11.3e", initial, final_moles,
-                                          final_moles - initial);
+        std::string text =
+            format_message("%11.3e%11.3e%11.3e", initial, final_moles, final_moles - initial);
         if (final_moles <= 0.0 && text.size() >= 22) {
             // A phase that is gone shows an empty "Final" column.
             for (std::size_t i = 11; i < 22; ++i) {
@@ -292,7 +413,10 @@ int print_solution_composition() {
     for (const auto& u_ptr : unknowns) {
         const unknown& u = *u_ptr;
         if (&u == alkalinity_unknown) {
-            std::fprintf(output_file, "\t%-15s%12.3e%12.3e\n", u.name.c_str(),
+            // When the pH is adjusted to the alkalinity the unknown is renamed "H(1)"; the
+            // line still shows the alkalinity as it was entered.
+            const std::string& name = u.analysis != nullptr ? u.analysis->name : u.name;
+            std::fprintf(output_file, "\t%-15s%12.3e%12.3e\n", name.c_str(),
                          u.residual_sum / mass_water_aq, u.residual_sum);
             printed = true;
         }
@@ -343,27 +467,28 @@ int print_solution_composition() {
     std::fprintf(output_file, "%45s%7.3f    ", "pe  = ", solution_pe);
     constraint_text(pe_unknown, true);
     const double water_log_act = water_species != nullptr ? water_species->log_act : 0.0;
-    std::fprintf(output_file, "%45s%7.3f\n", "Activity of water  = ", std::pow(10.0, water_log_act));
+    std::fprintf(output_file, "%45s%7.3f\n",
+                 "Activity of water  = ", std::pow(10.0, water_log_act));
     std::fprintf(output_file, "%45s%11.3e\n", "Ionic strength  = ", mu_x);
     std::fprintf(output_file, "%45s%11.3e\n", "Mass of water (kg)  = ", mass_water_aq);
     if (alkalinity_unknown == nullptr) {
-        std::fprintf(output_file, "%45s%11.3e\n", "Total alkalinity (eq/kg)  = ",
-                     solution_total_alkalinity / mass_water_aq);
+        std::fprintf(output_file, "%45s%11.3e\n",
+                     "Total alkalinity (eq/kg)  = ", solution_total_alkalinity / mass_water_aq);
     }
     if (carbon_unknown == nullptr) {
-        std::fprintf(output_file, "%45s%11.3e\n", "Total carbon (mol/kg)  = ",
-                     solution_total_carbon / mass_water_aq);
+        std::fprintf(output_file, "%45s%11.3e\n",
+                     "Total carbon (mol/kg)  = ", solution_total_carbon / mass_water_aq);
     }
-    std::fprintf(output_file, "%45s%11.3e\n", "Total CO2 (mol/kg)  = ",
-                 solution_total_carbonate / mass_water_aq);
+    std::fprintf(output_file, "%45s%11.3e\n",
+                 "Total CO2 (mol/kg)  = ", solution_total_carbonate / mass_water_aq);
     std::fprintf(output_file, "%45s%7.3f\n", "Temperature (deg C)  = ", calc_tc);
-    std::fprintf(output_file, "%45s%11.3e\n", "Electrical balance (eq)  = ",
-                 solution_charge_balance);
+    std::fprintf(output_file, "%45s%11.3e\n",
+                 "Electrical balance (eq)  = ", solution_charge_balance);
     // Pure water has no ions: its percent error is 0, not 0/0.
     const double percent =
         solution_total_ions > 0.0 ? 100.0 * solution_charge_balance / solution_total_ions : 0.0;
-    std::fprintf(output_file, "%45s%6.2f\n", "Percent error, 100*(Cat-|An|)/(Cat+|An|)  = ",
-                 percent);
+    std::fprintf(output_file, "%45s%6.2f\n",
+                 "Percent error, 100*(Cat-|An|)/(Cat+|An|)  = ", percent);
     std::fprintf(output_file, "%45s%3d\n", "Iterations  = ", iterations);
     std::fprintf(output_file, "%45s%e\n", "Total H  = ", solution_total_h);
     std::fprintf(output_file, "%45s%e\n", "Total O  = ", solution_total_o);
@@ -439,8 +564,8 @@ int print_species_distribution() {
     print_centered_heading("Distribution of species");
     std::fprintf(output_file, "\t%-15s%12s%12s%10s%10s%10s\n", " ", " ", " ", "Log   ", "Log   ",
                  "Log ");
-    std::fprintf(output_file, "\t%-15s%12s%12s%10s%10s%10s\n\n", "Species", "Molality",
-                 "Activity", "Molality", "Activity", "Gamma");
+    std::fprintf(output_file, "\t%-15s%12s%12s%10s%10s%10s\n\n", "Species", "Molality", "Activity",
+                 "Molality", "Activity", "Gamma");
     set_water_log_molal();
     std::string current;
     if (hplus_species != nullptr) {
@@ -506,13 +631,12 @@ int print_results() {
     print_entities_in_use();
     print_mixture();
     print_irreversible_reaction();
+    print_kinetic_reactants();
     // Blocks of reactants and programs that other parts of the program print.
-    for (int (*block)() : {print_hooks.kinetic_reactants, print_hooks.user_print,
-                           print_hooks.gas_composition}) {
-        if (block != nullptr) {
-            block();
-        }
+    if (print_hooks.user_print != nullptr) {
+        print_hooks.user_print();
     }
+    print_gas_composition();
     print_phase_assemblage();
     for (int (*block)() : {print_hooks.solid_solutions, print_hooks.surface_composition}) {
         if (block != nullptr) {

@@ -80,54 +80,54 @@ void add_plain_names(std::vector<std::string>& list, const std::vector<std::stri
 
 int read_selected_output_block() {
     static const std::vector<std::string> options = {
-        "file",               // 0
-        "totals",             // 1
-        "molalities",         // 2
-        "mol",                // 3
-        "activities",         // 4
-        "equilibrium_phases", // 5
-        "pure_phases",        // 6
-        "equilibria",         // 7
-        "equilibrium",        // 8
-        "pure",               // 9
-        "saturation_indices", // 10
-        "si",                 // 11
-        "gases",              // 12
-        "kinetic_reactants",  // 13
-        "kinetics",           // 14
-        "kin",                // 15
-        "solid_solutions",    // 16
-        "isotopes",           // 17
-        "calculate_values",   // 18
-        "inverse_modeling",   // 19
-        "inverse",            // 20
-        "reset",              // 21
-        "simulation",         // 22
-        "sim",                // 23
-        "state",              // 24
-        "solution",           // 25
-        "soln",               // 26
-        "distance",           // 27
-        "dist",               // 28
-        "time",               // 29
-        "step",               // 30
-        "reaction",           // 31
-        "rxn",                // 32
-        "temperature",        // 33
-        "temp",               // 34
-        "ph",                 // 35
-        "pe",                 // 36
-        "alkalinity",         // 37
-        "alk",                // 38
-        "ionic_strength",     // 39
-        "mu",                 // 40
-        "water",              // 41
-        "charge_balance",     // 42
-        "percent_error",      // 43
-        "high_precision",     // 44
-        "user_punch",         // 45
-        "selected_output",    // 46
-        "selected_out",       // 47
+        "file",                // 0
+        "totals",              // 1
+        "molalities",          // 2
+        "mol",                 // 3
+        "activities",          // 4
+        "equilibrium_phases",  // 5
+        "pure_phases",         // 6
+        "equilibria",          // 7
+        "equilibrium",         // 8
+        "pure",                // 9
+        "saturation_indices",  // 10
+        "si",                  // 11
+        "gases",               // 12
+        "kinetic_reactants",   // 13
+        "kinetics",            // 14
+        "kin",                 // 15
+        "solid_solutions",     // 16
+        "isotopes",            // 17
+        "calculate_values",    // 18
+        "inverse_modeling",    // 19
+        "inverse",             // 20
+        "reset",               // 21
+        "simulation",          // 22
+        "sim",                 // 23
+        "state",               // 24
+        "solution",            // 25
+        "soln",                // 26
+        "distance",            // 27
+        "dist",                // 28
+        "time",                // 29
+        "step",                // 30
+        "reaction",            // 31
+        "rxn",                 // 32
+        "temperature",         // 33
+        "temp",                // 34
+        "ph",                  // 35
+        "pe",                  // 36
+        "alkalinity",          // 37
+        "alk",                 // 38
+        "ionic_strength",      // 39
+        "mu",                  // 40
+        "water",               // 41
+        "charge_balance",      // 42
+        "percent_error",       // 43
+        "high_precision",      // 44
+        "user_punch",          // 45
+        "selected_output",     // 46
+        "selected_out",        // 47
     };
     static const char* const element_warning =
         "Expected element name to begin with upper case letter.";
@@ -343,11 +343,20 @@ void write_selected_output_headings() {
         bool on;
         const char* name;
     } identifiers[] = {
-        {punch.sim, "sim"},         {punch.state, "state"},  {punch.soln, "soln"},
-        {punch.dist, "dist_x"},     {punch.time, "time"},    {punch.step, "step"},
-        {punch.ph, "pH"},           {punch.pe, "pe"},        {punch.rxn, "reaction"},
-        {punch.temp, "temp"},       {punch.alk, "Alk"},      {punch.mu, "mu"},
-        {punch.water, "mass_H2O"},  {punch.charge_balance, "charge"},
+        {punch.sim, "sim"},
+        {punch.state, "state"},
+        {punch.soln, "soln"},
+        {punch.dist, "dist_x"},
+        {punch.time, "time"},
+        {punch.step, "step"},
+        {punch.ph, "pH"},
+        {punch.pe, "pe"},
+        {punch.rxn, "reaction"},
+        {punch.temp, "temp"},
+        {punch.alk, "Alk"},
+        {punch.mu, "mu"},
+        {punch.water, "mass_H2O"},
+        {punch.charge_balance, "charge"},
         {punch.percent_error, "pct_err"},
     };
     for (const auto& id : identifiers) {
@@ -407,10 +416,10 @@ void write_selected_output_headings() {
     for (const std::string& name : punch.isotopes) {
         heading_cell("I_" + name);
         if (!isotope_ratio_defined(name)) {
-            report_warning(format_message(
-                "Did not find isotope_ratio definition for %s in -isotopes of "
-                "SELECTED_OUTPUT.\n%s must be defined in ISOTOPE_RATIO data block.",
-                name.c_str(), name.c_str()));
+            report_warning(
+                format_message("Did not find isotope_ratio definition for %s in -isotopes of "
+                               "SELECTED_OUTPUT.\n%s must be defined in ISOTOPE_RATIO data block.",
+                               name.c_str(), name.c_str()));
         }
     }
     for (const std::string& name : punch.calculate_values) {
@@ -482,6 +491,10 @@ void cell_g(const double value) {
     }
 }
 
+void cell_time(const double value) {
+    std::fprintf(punch.file, "%*g\t", cell_width(), value);
+}
+
 void cell_text(const char* text) {
     std::fprintf(punch.file, "%*s\t", cell_width(), text);
 }
@@ -507,6 +520,78 @@ double master_molality(const master* m) {
     }
     const double total = m->is_primary ? m->element_total : m->total;
     return total / mass_water_aq;
+}
+
+// Total pressure (atm), total moles and volume (L) of the gas phase in use.
+void gas_cells() {
+    const gas_phase* gp = use.gas_phase.in ? use.gas_phase.ptr : nullptr;
+    if (gp == nullptr || gas_unknown == nullptr) {
+        cell_e(0.0);
+        cell_e(0.0);
+        cell_e(0.0);
+        return;
+    }
+    gas_phase& g = *use.gas_phase.ptr;
+    if (g.gas_phase_type == gas_fixed_pressure) {
+        g.total_moles = gas_unknown->amount;
+    }
+    const double volume =
+        g.total_pressure > 0.0 ? 0.0820597 * calc_tk * g.total_moles / g.total_pressure : 0.0;
+    cell_e(g.total_pressure);
+    cell_e(g.total_moles);
+    cell_e(volume);
+}
+
+// Moles of a gas in the gas phase in use; 0 when it is not one of its components.
+double gas_moles(const phase* p) {
+    const gas_phase* gp = use.gas_phase.in ? use.gas_phase.ptr : nullptr;
+    if (p == nullptr || gp == nullptr) {
+        return 0.0;
+    }
+    for (const gas_component& c : gp->components) {
+        if (c.phase == p) {
+            return p->working_amount > 1e-25 ? p->working_amount : 0.0;
+        }
+    }
+    return 0.0;
+}
+
+// The kinetics record of the row: the cell's own during advection and transport, the
+// working copy -2 of a batch reaction otherwise.
+const kinetics* kinetics_for_row() {
+    if (!use.kinetics.in) {
+        return nullptr;
+    }
+    int index = 0;
+    const int number =
+        (program_state == advection || program_state == transport) ? use.kinetics.n_user : -2;
+    return kinetics_bsearch(number, index);
+}
+
+const kinetic_reactant* find_kinetic_reactant(const kinetics& k, const std::string& name) {
+    for (const kinetic_reactant& r : k.reactants) {
+        if (compare_nocase(r.rate_name, name) == 0) {
+            return &r;
+        }
+    }
+    return nullptr;
+}
+
+// Moles of a solid-solution component of the assemblage in use; 0 when its solid solution
+// is not present.
+double solid_solution_component_moles(const std::string& name) {
+    const s_s_assemblage* a = use.s_s_assemblage.in ? use.s_s_assemblage.ptr : nullptr;
+    if (a == nullptr) {
+        return 0.0;
+    }
+    for (const s_s& ss : a->solid_solutions) {
+        for (const s_s_component& c : ss.components) {
+            if (compare_nocase(c.name, name) == 0) {
+                return ss.present ? c.moles : 0.0;
+            }
+        }
+    }
+    return 0.0;
 }
 
 }  // namespace
@@ -542,8 +627,9 @@ void write_selected_output_row() {
     }
     if (punch.time) {
         if (program_state == batch_reaction) {
-            cell_g(incremental_reactions && use.kinetics.in ? current_simulation_time
-                                                            : kinetic_time);
+            // Times keep the plain "%g" form, only widened, also with high precision.
+            cell_time(incremental_reactions && use.kinetics.in ? current_simulation_time
+                                                               : kinetic_time);
         } else if (program_state == advection) {
             cell_int(transport_step);
         } else {
@@ -597,12 +683,18 @@ void write_selected_output_row() {
     }
     for (const auto& entry : punch.molalities) {
         const species* s = entry.record;
-        cell_e(s != nullptr && s->in_model && mass_water_aq > 0.0 ? s->moles / mass_water_aq
-                                                                  : 0.0);
+        cell_e(s != nullptr && s->in_model && mass_water_aq > 0.0 ? s->moles / mass_water_aq : 0.0);
     }
     for (const auto& entry : punch.activities) {
         const species* s = entry.record;
-        cell_e(s != nullptr && s->in_model ? s->log_molal + s->log_gamma : -999.999);
+        double la = -999.999;
+        if (s != nullptr && s->in_model) {
+            // Water and the electron have no molality of their own (their log molality is a
+            // placeholder until printing): their log activity is the iterated one.
+            la = (s == water_species || s == electron_species) ? s->log_act
+                                                               : s->log_molal + s->log_gamma;
+        }
+        cell_e(la);
     }
     for (const auto& entry : punch.pure_phases) {
         double amount = 0.0;
@@ -627,28 +719,32 @@ void write_selected_output_row() {
         if (p != nullptr && p->in_model && !p->model_reaction.token.empty()) {
             double iap = 0.0;
             for (std::size_t i = 1; i < p->model_reaction.token.size(); ++i) {
-                iap += p->model_reaction.token[i].coef *
-                       p->model_reaction.token[i].species->log_act;
+                iap +=
+                    p->model_reaction.token[i].coef * p->model_reaction.token[i].species->log_act;
             }
             si = iap - p->log_k_t;
         }
         std::fprintf(punch.file, punch.high_precision ? "%20.12e\t" : "%12.4f\t", si);
     }
     if (!punch.gases.empty()) {
-        // Gas phases are not part of the calculation yet: no pressure, moles or volume.
-        cell_e(0.0);
-        cell_e(0.0);
-        cell_e(0.0);
+        gas_cells();
     }
-    for (std::size_t i = 0; i < punch.gases.size(); ++i) {
-        cell_e(0.0);
+    for (const auto& entry : punch.gases) {
+        cell_e(gas_moles(entry.record));
     }
-    for (std::size_t i = 0; i < punch.kinetics.size(); ++i) {
-        cell_e(0.0);
-        cell_e(0.0);
+    const kinetics* kin = kinetics_for_row();
+    for (const std::string& name : punch.kinetics) {
+        const kinetic_reactant* r = kin != nullptr ? find_kinetic_reactant(*kin, name) : nullptr;
+        if (r == nullptr) {
+            cell_e(0.0);
+            cell_e(0.0);
+        } else {
+            cell_e(r->m);
+            cell_e(program_state == transport ? r->initial_moles - r->m : r->moles);
+        }
     }
-    for (std::size_t i = 0; i < punch.s_s.size(); ++i) {
-        cell_e(0.0);
+    for (const std::string& name : punch.s_s) {
+        cell_e(solid_solution_component_moles(name));
     }
     for (std::size_t i = 0; i < punch.isotopes.size() + punch.calculate_values.size(); ++i) {
         cell_e(-9999.999);

@@ -17,12 +17,25 @@ namespace {
 // Masters whose totals a stored solution does not list: water's and the proton's elements
 // are carried by total H and O, and sites belong to their exchangers and surfaces.
 bool stored_as_total(const master& m) {
-    if (m.master_type == type_ex || m.master_type == type_surf ||
-        m.master_type == type_surf_psi || m.element == nullptr) {
+    if (m.master_type == type_ex || m.master_type == type_surf || m.master_type == type_surf_psi ||
+        m.element == nullptr) {
         return false;
     }
     const std::string& name = m.element->name;
     return name != "H" && name != "H(1)" && name != "O" && name != "O(-2)";
+}
+
+void clear_use_references() {
+    use.solution.ptr = nullptr;
+    use.pp_assemblage.ptr = nullptr;
+    use.mix.ptr = nullptr;
+    use.irrev.ptr = nullptr;
+    use.exchange.ptr = nullptr;
+    use.kinetics.ptr = nullptr;
+    use.surface.ptr = nullptr;
+    use.temperature.ptr = nullptr;
+    use.gas_phase.ptr = nullptr;
+    use.s_s_assemblage.ptr = nullptr;
 }
 
 }  // namespace
@@ -43,7 +56,6 @@ solution& store_solution_from_model(const int n_user, const std::string& descrip
     sol.mass_water = mass_water_aq;
     sol.total_alkalinity = solution_total_alkalinity;
     sol.total_carbon = solution_total_carbon;
-    sol.units = "Mol/kgw";
     sol.redox_couples = working_redox_couples;
     if (sol.redox_couples.empty()) {
         sol.redox_couples.push_back(redox_couple{"pe", {}});
@@ -61,7 +73,7 @@ solution& store_solution_from_model(const int n_user, const std::string& descrip
             entry.name = m.element->name;
             entry.value = m.total;
             entry.moles = m.total;
-            entry.units = sol.units;
+            entry.units = "Mol/kgw";
             entry.redox_index = 0;
             sol.analyses.push_back(entry);
         }
@@ -74,8 +86,13 @@ solution& store_solution_from_model(const int n_user, const std::string& descrip
 
 int calculate_initial_solutions(const bool print) {
     program_state = initial_solution;
-    use.solution.ptr = nullptr;
+    // Initial calculations select their entities themselves: only the references found for
+    // an earlier calculation are dropped, the selections of the simulation stay.
+    clear_use_references();
     explicit_diffuse_layer = false;
+    // Each calculation makes its solution the one in use; the selection of the simulation
+    // (the first solution defined, or USE) is restored for the batch reactions.
+    const use_entry<solution> selected = use.solution;
     bool first = true;
     // Results replace records in place and duplicates may be added: walk by number.
     std::vector<int> numbers;
@@ -107,6 +124,7 @@ int calculate_initial_solutions(const bool print) {
         const int range_end = sol->user_number_end;
         const std::string description = sol->description;
         const std::vector<isotope_entry> isotopes = sol->isotopes;
+        const std::string units = sol->units;
         setup_model();
         update_log_k(sol->temp_c);
         set(true);
@@ -121,12 +139,16 @@ int calculate_initial_solutions(const bool print) {
         }
         solution& stored = store_solution_from_model(number, description);
         stored.isotopes = isotopes;
+        // The default units stay those of the definition (the entries now hold moles).
+        stored.units = units;
         stored.user_number_end = number;
         use.solution.ptr = nullptr;
         for (int n = number + 1; n <= range_end && n > number; ++n) {
             solution_duplicate(number, n);
         }
     }
+    use.solution = selected;
+    use.solution.ptr = nullptr;
     return 1;
 }
 
