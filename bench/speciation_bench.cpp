@@ -76,6 +76,7 @@ void speciate_seawater(benchmark::State& state) {
         state.SkipWithError("the run stopped while loading");
         return;
     }
+    state.SetLabel(database.substr(database.find_last_of('/') + 1));
     int index = 0;
     solution* sol = solution_bsearch(1, index);
     if (sol == nullptr) {
