@@ -3,22 +3,32 @@
 #include "chemistry/chemistry.h"
 #include "driver/driver.h"
 #include "input/input.h"
+#include "inverse/inverse.h"
 #include "output/output.h"
 #include "reactions/reactions.h"
 #include "solver/solver.h"
+#include "spread/spread.h"
+#include "transport/transport.h"
 
 namespace vorlian {
 
 void init_all() {
     init_driver();
     init_input();
+    init_spread();
     init_chemistry_stores();
     init_entities();
     init_consistency();
     init_output();
+    init_user_programs();
     init_reactions();
+    init_gas_and_solid_solutions();
+    init_surfaces();
+    init_kinetics();
     init_solver();
     init_basic();
+    init_transport();
+    init_inverse();
 }
 
 }  // namespace vorlian

@@ -7,6 +7,7 @@
 #include "chemistry/chemistry.h"
 #include "driver/driver.h"
 #include "driver/internal.h"
+#include "inverse/inverse.h"
 #include "output/output.h"
 #include "reactions/reactions.h"
 
@@ -18,12 +19,23 @@ void run_consistency_pass() {
 }
 
 void run_initial_calculations() {
+    // The initial calculations point `use` at each entity they calculate; the batch
+    // reaction that follows needs the user's selections.
+    const use_record user_use = use;
     calculate_initial_solutions(true);
+    use = user_use;
+    calculate_initial_exchange(true);
+    calculate_initial_surfaces(true);
+    calculate_initial_gas_phases(true);
 }
 
-void run_batch_reactions() {}
+void run_batch_reactions() {
+    calculate_batch_reactions();
+}
 
-void run_inverse_modeling() {}
+void run_inverse_modeling() {
+    calculate_inverse_models();
+}
 
 void run_advection() {}
 

@@ -6,6 +6,7 @@
 #include "chemistry/chemistry.h"
 #include "driver/driver.h"
 #include "input/input.h"
+#include "reactions/internal.h"
 #include "reactions/reactions.h"
 #include "support/support.h"
 
@@ -70,6 +71,10 @@ int read_mix_block() {
             if (m.components.empty()) {
                 input_error(
                     "Must define at least one solution number and mixing fraction for MIX input.");
+            } else if (mix_fractions_sum_to_zero(m)) {
+                // The intensive values of a mixture are fraction-weighted averages.
+                report_error(format_message("Mixing fractions of MIX %d sum to zero.", n_user));
+                ++input_error_count;
             }
             return cls;
         }
@@ -165,7 +170,8 @@ int read_reaction_block() {
             continue;
         }
         if (r.steps.size() != 1) {
-            input_error("To define equal increments, only one reaction increment should be defined.");
+            input_error(
+                "To define equal increments, only one reaction increment should be defined.");
             continue;
         }
         int count = 0;
@@ -325,25 +331,33 @@ int read_use_block() {
     const std::string kind_word = word;
     bool on = true;
     int number = 1;
+    bool found = false;
     std::string token;
-    if (next_word(line, pos, token) == word_empty) {
-        report_warning("No number given, 1 assumed.");
-    } else if (token[0] == 'N' || token[0] == 'n') {
-        on = false;
-    } else if (std::sscanf(token.c_str(), "%d", &number) != 1) {
-        report_warning("No number given, 1 assumed.");
-        number = 1;
-    } else {
-        if (number < 0) {
-            input_error("Number must be a positive integer.");
+    // The first number, or a word beginning with n (none) that switches the kind off.
+    while (!found && next_word(line, pos, token) != word_empty) {
+        const unsigned char c0 = static_cast<unsigned char>(token[0]);
+        const unsigned char c1 = token.size() > 1 ? static_cast<unsigned char>(token[1]) : 0;
+        if (c0 == 'N' || c0 == 'n') {
+            on = false;
+            found = true;
+        } else if (std::isdigit(c0) || (c0 == '-' && std::isdigit(c1))) {
+            std::sscanf(token.c_str(), "%d", &number);
+            found = true;
+            if (number < 0) {
+                input_error("Number must be a positive integer.");
+                on = false;
+            } else if (token.find('-', 1) != std::string::npos) {
+                report_warning(
+                    format_message("USE does not accept a range of numbers, %s.", token.c_str()));
+                report_warning(
+                    format_message("Only %s %d will be used in the batch-reaction calculation.",
+                                   kind_word.c_str(), number));
+                report_warning("NOTE--USE is not needed for ADVECTION and TRANSPORT calculations.");
+            }
         }
-        if (token.find('-', 1) != std::string::npos) {
-            report_warning(format_message("USE does not accept a range of numbers, %s.",
-                                          token.c_str()));
-            report_warning(format_message("Only %s %d will be used in the batch-reaction calculation.",
-                                          kind_word.c_str(), number));
-            report_warning("NOTE--USE is not needed for ADVECTION and TRANSPORT calculations.");
-        }
+    }
+    if (!found) {
+        report_warning("No number given, 1 assumed.");
     }
     switch (kind) {
         case kind_solution:
@@ -474,6 +488,9 @@ void init_reactions() {
     }
     keyword_readers[keyword_exchange] = read_exchange_block;
     simulation_resets.push_back(reset_use_and_save);
+    add_entity_completion_step(completion_pp_assemblages, complete_pp_assemblages);
+    add_entity_completion_step(completion_exchange_phases, complete_exchangers_tied_to_phases);
+    add_entity_completion_step(completion_exchange_kinetics, complete_exchangers_tied_to_kinetics);
 }
 
 }  // namespace vorlian

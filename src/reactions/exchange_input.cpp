@@ -2,6 +2,7 @@
 // reactant, and the step that resolves the ties before a calculation.
 #include <cctype>
 #include <cstdio>
+#include <vector>
 
 #include "chemistry/chemistry.h"
 #include "driver/driver.h"
@@ -70,9 +71,10 @@ bool read_exchanger_line(exchange& ex, exchange_component& comp) {
         next_word(line, pos, third);
         if (!is_word(third)) {
             if (!read_number(third, comp.sites_per_reactant)) {
-                input_error("Expected a coefficient to relate exchanger to mineral or kinetic "
-                            "reaction.\n",
-                            false);
+                input_error(
+                    "Expected a coefficient to relate exchanger to mineral or kinetic "
+                    "reaction.\n",
+                    false);
                 return false;
             }
             ex.tied_to_phases = true;
@@ -84,17 +86,19 @@ bool read_exchanger_line(exchange& ex, exchange_component& comp) {
                 comp.tied_phase.reset();
                 ex.tied_to_kinetics = true;
             } else {
-                input_error("Character string expected to be 'equilibrium_phase' or 'kinetics' "
-                            "to relate exchange to mineral or kinetic reaction.\n",
-                            false);
+                input_error(
+                    "Character string expected to be 'equilibrium_phase' or 'kinetics' "
+                    "to relate exchange to mineral or kinetic reaction.\n",
+                    false);
                 return false;
             }
             std::string coef;
             next_word(line, pos, coef);
             if (!read_number(coef, comp.sites_per_reactant)) {
-                input_error("Expected a coefficient to relate exchanger to mineral or kinetic "
-                            "reaction.\n",
-                            false);
+                input_error(
+                    "Expected a coefficient to relate exchanger to mineral or kinetic "
+                    "reaction.\n",
+                    false);
                 return false;
             }
         }
@@ -172,117 +176,149 @@ int read_exchange_block() {
     }
 }
 
-// Resolves the exchangers tied to pure phases or kinetic reactants: their master species and
-// the element totals of the amount the tie gives.
-void complete_exchangers() {
-    exchange_sort();
-    for (const auto& ex_ptr : exchangers) {
-        exchange& ex = *ex_ptr;
-        if (!ex.newly_defined || ex.user_number < 0) {
+namespace {
+
+// The exchange master species of a tied exchanger: the first element of its totals whose
+// master species is an exchange master. Problems are counted input errors.
+master* tied_exchange_master(const exchange_component& comp) {
+    for (const elt_list_entry& entry : comp.totals) {
+        const master* m = entry.element != nullptr ? entry.element->master : nullptr;
+        if (m == nullptr) {
+            report_error(
+                format_message("Master species not in data base for %s, skipping element.",
+                               entry.element == nullptr ? "?" : entry.element->name.c_str()));
+            ++input_error_count;
             continue;
         }
-        for (exchange_component& comp : ex.components) {
-            comp.master = nullptr;
-            for (const elt_list_entry& entry : comp.totals) {
-                if (entry.element == nullptr || entry.element->master == nullptr) {
-                    report_error(format_message(
-                        "Master species not in data base for %s, skipping element.",
-                        entry.element == nullptr ? "?" : entry.element->name.c_str()));
-                    ++input_error_count;
-                    continue;
-                }
-                if (entry.element->master->master_type == type_ex) {
-                    comp.master = entry.element->master;
-                    break;
-                }
+        if (m->master_type == type_ex) {
+            return entry.element->master;
+        }
+    }
+    report_error(format_message("Exchange formula does not contain an exchange master species, %s",
+                                comp.formula.c_str()));
+    ++input_error_count;
+    return nullptr;
+}
+
+// The newly defined exchangers with a number >= 0, by number (the table may be re-sorted).
+std::vector<int> new_exchange_numbers() {
+    exchange_sort();
+    std::vector<int> numbers;
+    for (const auto& ex : exchangers) {
+        if (ex->newly_defined && ex->user_number >= 0) {
+            numbers.push_back(ex->user_number);
+        }
+    }
+    return numbers;
+}
+
+// The sites of an exchanger tied to a phase may only hold elements the phase provides: the
+// phase formula less `sites_per_reactant` times the exchanger formula must leave no negative
+// element other than the exchange sites themselves.
+void check_tied_stoichiometry(const exchange_component& comp, const phase& ph) {
+    work_elt_list.clear();
+    elt_list_add_scaled(comp.formula_elements, -comp.sites_per_reactant);
+    elt_list_add_scaled(ph.composition, 1.0);
+    const elt_list balance = elt_list_from_work();
+    for (const elt_list_entry& entry : balance) {
+        const master* m = entry.element != nullptr ? entry.element->master : nullptr;
+        if (entry.coef < 0.0 && (m == nullptr || m->master_type != type_ex)) {
+            report_error(format_message(
+                "Stoichiometry of exchanger, %s * %g mol sites/mol phase,\n\tmust be a subset of "
+                "the related phase %s, %s.",
+                comp.formula.c_str(), comp.sites_per_reactant, ph.name.c_str(),
+                ph.formula.c_str()));
+            ++input_error_count;
+            return;
+        }
+    }
+}
+
+}  // namespace
+
+void complete_exchangers_tied_to_phases() {
+    for (const int number : new_exchange_numbers()) {
+        int index = 0;
+        exchange* ex = exchange_bsearch(number, index);
+        for (exchange_component& comp : ex->components) {
+            if (!comp.tied_phase) {
+                continue;
             }
+            comp.master = tied_exchange_master(comp);
             if (comp.master == nullptr) {
+                continue;
+            }
+            const pp_assemblage* pp = pp_assemblage_bsearch(number, index);
+            if (pp == nullptr) {
                 report_error(format_message(
-                    "Exchange formula does not contain an exchange master species, %s",
-                    comp.formula.c_str()));
+                    "Equilibrium_phases %d must be defined to use exchange related to mineral "
+                    "phase, %s",
+                    number, comp.formula.c_str()));
                 ++input_error_count;
                 continue;
             }
-            if (comp.rate_name) {
-                int index = 0;
-                kinetics* k = kinetics_bsearch(ex.user_number, index);
-                if (k == nullptr) {
-                    report_error(format_message(
-                        "Kinetics %d must be defined to use exchange related to kinetic "
-                        "reaction, %s",
-                        ex.user_number, comp.formula.c_str()));
-                    ++input_error_count;
-                    continue;
-                }
-                const kinetic_reactant* found = nullptr;
-                for (const kinetic_reactant& r : k->reactants) {
-                    if (r.rate_name == *comp.rate_name) {
-                        found = &r;
-                        break;
-                    }
-                }
-                if (found == nullptr) {
-                    report_error(format_message(
-                        "Kinetic reaction, %s, related to exchanger, %s, not found in "
-                        "KINETICS %d",
-                        comp.rate_name->c_str(), comp.formula.c_str(), ex.user_number));
-                    ++input_error_count;
-                    continue;
-                }
-                work_elt_list.clear();
-                elt_list_add_scaled(comp.formula_elements, found->m * comp.sites_per_reactant);
-                comp.totals = elt_list_from_work();
-            } else if (comp.tied_phase) {
-                int index = 0;
-                pp_assemblage* pp = pp_assemblage_bsearch(ex.user_number, index);
-                if (pp == nullptr) {
-                    report_error(format_message(
-                        "Equilibrium_phases %d must be defined to use exchange related to "
-                        "mineral phase, %s",
-                        ex.user_number, comp.formula.c_str()));
-                    ++input_error_count;
-                    continue;
-                }
-                const pure_phase* found = nullptr;
-                for (const pure_phase& p : pp->phases) {
-                    if (compare_nocase(p.name, *comp.tied_phase) == 0) {
-                        found = &p;
-                        break;
-                    }
-                }
-                if (found == nullptr) {
-                    report_error(format_message(
-                        "Mineral, %s, related to exchanger, %s, not found in "
-                        "Equilibrium_Phases %d",
-                        comp.tied_phase->c_str(), comp.formula.c_str(), ex.user_number));
-                    ++input_error_count;
-                    continue;
-                }
-                work_elt_list.clear();
-                elt_list_add_scaled(comp.formula_elements, found->moles * comp.sites_per_reactant);
-                comp.totals = elt_list_from_work();
-                // The non-exchange elements of the sites must come from the phase.
-                const phase* ph = found->phase != nullptr ? found->phase : phase_find(found->name);
-                if (ph != nullptr) {
-                    work_elt_list.clear();
-                    elt_list_add_scaled(comp.formula_elements, -comp.sites_per_reactant);
-                    elt_list_add_scaled(ph->composition, 1.0);
-                    const elt_list balance = elt_list_from_work();
-                    for (const elt_list_entry& entry : balance) {
-                        const master* m =
-                            entry.element != nullptr ? entry.element->master : nullptr;
-                        if (entry.coef < 0.0 && (m == nullptr || m->master_type != type_ex)) {
-                            report_error(format_message(
-                                "Stoichiometry of exchanger, %s * %g mol sites/mol phase,\n\tmust "
-                                "be a subset of the related phase %s, %s.",
-                                comp.formula.c_str(), comp.sites_per_reactant, ph->name.c_str(),
-                                ph->formula.c_str()));
-                            ++input_error_count;
-                            break;
-                        }
-                    }
+            const pure_phase* found = nullptr;
+            for (const pure_phase& p : pp->phases) {
+                if (compare_nocase(p.name, *comp.tied_phase) == 0) {
+                    found = &p;
+                    break;
                 }
             }
+            if (found == nullptr) {
+                report_error(format_message(
+                    "Mineral, %s, related to exchanger, %s, not found in Equilibrium_Phases %d",
+                    comp.tied_phase->c_str(), comp.formula.c_str(), number));
+                ++input_error_count;
+                continue;
+            }
+            work_elt_list.clear();
+            elt_list_add_scaled(comp.formula_elements, found->moles * comp.sites_per_reactant);
+            comp.totals = elt_list_from_work();
+            const phase* ph = found->phase != nullptr ? found->phase : phase_find(found->name);
+            if (ph != nullptr) {
+                check_tied_stoichiometry(comp, *ph);
+            }
+        }
+    }
+}
+
+void complete_exchangers_tied_to_kinetics() {
+    for (const int number : new_exchange_numbers()) {
+        int index = 0;
+        exchange* ex = exchange_bsearch(number, index);
+        for (exchange_component& comp : ex->components) {
+            if (!comp.rate_name) {
+                continue;
+            }
+            comp.master = tied_exchange_master(comp);
+            if (comp.master == nullptr) {
+                continue;
+            }
+            const kinetics* k = kinetics_bsearch(number, index);
+            if (k == nullptr) {
+                report_error(format_message(
+                    "Kinetics %d must be defined to use exchange related to kinetic reaction, %s",
+                    number, comp.formula.c_str()));
+                ++input_error_count;
+                continue;
+            }
+            const kinetic_reactant* found = nullptr;
+            for (const kinetic_reactant& r : k->reactants) {
+                if (r.rate_name == *comp.rate_name) {
+                    found = &r;
+                    break;
+                }
+            }
+            if (found == nullptr) {
+                report_error(format_message(
+                    "Kinetic reaction, %s, related to exchanger, %s, not found in KINETICS %d",
+                    comp.rate_name->c_str(), comp.formula.c_str(), number));
+                ++input_error_count;
+                continue;
+            }
+            work_elt_list.clear();
+            elt_list_add_scaled(comp.formula_elements, found->m * comp.sites_per_reactant);
+            comp.totals = elt_list_from_work();
         }
     }
 }

@@ -111,14 +111,16 @@ void complete_pp_assemblages() {
                 const std::size_t before = work_elt_list.size();
                 std::size_t at = 0;
                 paren_depth = 0;
-                get_elts_in_species(*p.alternative_formula, at, 1.0);
+                if (!get_elts_in_species(*p.alternative_formula, at, 1.0)) {
+                    ++input_error_count;
+                }
                 for (std::size_t i = before; i < work_elt_list.size(); ++i) {
                     const element* e = work_elt_list[i].element;
                     if (e == nullptr || e->master == nullptr) {
-                        report_error(format_message(
-                            "Element \"%s\" in alternative phase for \"%s\" in "
-                            "EQUILIBRIUM_PHASES not found in database.",
-                            e == nullptr ? "?" : e->name.c_str(), p.name.c_str()));
+                        report_error(
+                            format_message("Element \"%s\" in alternative phase for \"%s\" in "
+                                           "EQUILIBRIUM_PHASES not found in database.",
+                                           e == nullptr ? "?" : e->name.c_str(), p.name.c_str()));
                         ++input_error_count;
                     }
                 }

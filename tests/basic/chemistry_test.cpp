@@ -120,10 +120,13 @@ TEST_F(BasicChemistry, ArgumentForms) {
     };
     const form_case cases[] = {
         {"10 x = ACT(\"H+\") + LA \"H+\" + LM(\"Ca+2\") + MOL(\"Ca+2\")", 0, ""},
-        {"10 x = SI(\"Calcite\") + SR(\"Calcite\") + TOT(\"Ca\") + EQUI(\"Calcite\")", 0, ""},
+        // On an empty database the functions warn about the names they cannot find.
+        {"10 x = SI(\"Calcite\") + SR(\"Calcite\") + TOT(\"Ca\") + EQUI(\"Calcite\")", 0,
+         "WARNING: Mineral Calcite, not found.\nWARNING: Mineral Calcite, not found.\n"
+         "WARNING: Can not find definition for master species, Ca.\n"},
         {"10 x = LK_SPECIES(\"CO3-2\") + LK_NAMED(\"x\") + LK_PHASE(\"Calcite\")", 0, ""},
         {"10 x = GAS(\"CO2(g)\") + KIN(\"r\") + S_S(\"c\") + MISC1(\"s\") + MISC2(\"s\")", 0, ""},
-        {"10 x = CALC_VALUE(\"v\")", 0, ""},
+        {"10 x = CALC_VALUE(\"v\")", 0, "ERROR: CALC_VALUE Basic function, v not found.\n"},
         {"10 x = SUM_SPECIES(\"*\", \"Ca\") + SUM_GAS(\"*\") + SUM_s_s(\"s\", \"Ca\")", 0, ""},
         {"10 x = SURF(\"Hfo\") + EDL(\"psi\", \"Hfo\")", 0, ""},
         {"10 x = MU + ALK + CHARGE_BALANCE + PERCENT_ERROR + TC + TK + RXN", 0, ""},

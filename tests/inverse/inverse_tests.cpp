@@ -1,0 +1,534 @@
+// Tests of inverse modeling: the INVERSE_MODELING reader and its consistency step, the
+// problem built from two hand-made solutions, the model search with minimal models and
+// ranges, and the messages of bad input.
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "chemistry/chemistry.h"
+#include "common/common.h"
+#include "driver/driver.h"
+#include "input/input.h"
+#include "inverse/inverse.h"
+#include "output/output.h"
+#include "reactions/reactions.h"
+
+namespace vorlian {
+namespace {
+
+class InverseTest : public fresh_state {
+protected:
+    void SetUp() override {
+        fresh_state::SetUp();
+        capture = std::make_unique<capture_output>();
+    }
+    void TearDown() override {
+        capture.reset();
+        fresh_state::TearDown();
+    }
+
+    void load_database() {
+        use_input_text(read_file(source_path("tests/data/test.dat")));
+        reading_database = true;
+        ASSERT_EQ(read_simulation(), 1);
+        reading_database = false;
+        ASSERT_EQ(input_error_count, 0) << output();
+        use_input_text(pending_input);
+        simulation_number = 1;
+    }
+
+    // Reads the first simulation of `input` and runs the consistency pass.
+    void prepare(const std::string& input) {
+        pending_input = input;
+        load_database();
+        read_simulation();
+        consistency_pass();
+    }
+
+    // Reads and runs every simulation as the driver does, inverse modeling included.
+    void run(const std::string& input) {
+        pending_input = input;
+        load_database();
+        while (read_simulation() != -1) {
+            consistency_pass();
+            calculate_initial_solutions(true);
+            calculate_inverse_models();
+            ++simulation_number;
+        }
+    }
+
+    std::string output() const { return capture->text(); }
+
+    std::string pending_input;
+    std::unique_ptr<capture_output> capture;
+};
+
+int count_of(const std::string& text, const std::string& what) {
+    int n = 0;
+    for (std::size_t pos = text.find(what); pos != std::string::npos;
+         pos = text.find(what, pos + what.size())) {
+        ++n;
+    }
+    return n;
+}
+
+const inverse_balance* balance_named(const struct inverse& inv, const std::string& name) {
+    for (const inverse_balance& b : inv.balances) {
+        if (b.master != nullptr && b.master->element->name == name) {
+            return &b;
+        }
+    }
+    return nullptr;
+}
+
+// Water 2 is water 1 plus 0.8 mmol calcite and 1.5 mmol gypsum per kg of water, built by
+// hand: Ca +2.3, C(4) +0.8, S(6) +1.5 mmol/kgw; both are charge balanced on pH.
+const std::string two_waters = R"(SOLUTION 1
+    units mmol/kgw
+    pH 6.5 charge
+    Ca 1.0
+    Na 1.0
+    Cl 1.0
+    C(4) 2.0
+    S(6) 0.5
+SOLUTION 2
+    units mmol/kgw
+    pH 6.5 charge
+    Ca 3.3
+    Na 1.0
+    Cl 1.0
+    C(4) 2.8
+    S(6) 2.0
+)";
+
+constexpr double calcite_moles = 0.8e-3;
+constexpr double gypsum_moles = 1.5e-3;
+
+// The moles printed for a phase in the last "Phase mole transfers:" listing; NaN if absent.
+double printed_transfer(const std::string& text, const std::string& phase_name) {
+    const std::size_t listing = text.rfind("Phase mole transfers:");
+    if (listing == std::string::npos) {
+        return std::nan("");
+    }
+    const std::size_t end = text.find("Redox mole transfers:", listing);
+    const std::size_t at = text.find(" " + phase_name + " ", listing);
+    if (at == std::string::npos || at > end) {
+        return std::nan("");
+    }
+    return std::strtod(text.c_str() + at + phase_name.size() + 2, nullptr);
+}
+
+TEST_F(InverseTest, ReaderDefaults) {
+    prepare("SOLUTION 1\nSOLUTION 2\nINVERSE_MODELING\nEND\n");
+    ASSERT_EQ(inverse_list.size(), 1u);
+    const struct inverse& inv = *inverse_list[0];
+    EXPECT_EQ(inv.user_number, 1);
+    EXPECT_EQ(inv.solutions, (std::vector<int>{1, 2}));
+    EXPECT_FALSE(inv.minimal);
+    EXPECT_FALSE(inv.range);
+    EXPECT_DOUBLE_EQ(inv.tolerance, 1e-10);
+    EXPECT_DOUBLE_EQ(inv.range_limit, 1000.0);
+    EXPECT_TRUE(inv.mineral_water);
+    // Without phases or named balances only alkalinity and the electron are balanced.
+    EXPECT_NE(balance_named(inv, "Alkalinity"), nullptr);
+    EXPECT_NE(balance_named(inv, "E"), nullptr);
+    EXPECT_EQ(inv.balances.size(), 2u);
+}
+
+TEST_F(InverseTest, ReaderOptions) {
+    prepare(R"(SOLUTION 1
+SOLUTION 2
+SOLUTION 3
+INVERSE_MODELING 4 options
+    -solutions 1 2 3
+    -uncertainty 0.05 0.1
+    -balances
+        Fe(+3) 0.2
+        pH 0.3
+    -phases Calcite dis
+        Gypsum pre
+        Halite force
+    -range 50
+    -minimal
+    -tolerance 1e-9
+    -u_water 0.01
+    -force_solutions t f
+    -mineral_water false
+END
+)");
+    ASSERT_EQ(input_error_count, 0) << output();
+    ASSERT_EQ(inverse_list.size(), 1u);
+    const struct inverse& inv = *inverse_list[0];
+    EXPECT_EQ(inv.user_number, 4);
+    EXPECT_EQ(inv.description, "options");
+    EXPECT_EQ(inv.solutions, (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(inv.uncertainties, (std::vector<double>{0.05, 0.1, 0.1}));
+    EXPECT_EQ(inv.ph_uncertainty, (std::vector<double>{0.3, 0.3, 0.3}));
+    EXPECT_TRUE(inv.range);
+    EXPECT_DOUBLE_EQ(inv.range_limit, 50.0);
+    EXPECT_TRUE(inv.minimal);
+    EXPECT_DOUBLE_EQ(inv.tolerance, 1e-9);
+    EXPECT_DOUBLE_EQ(inv.uncertainty_water, 0.01);
+    EXPECT_EQ(inv.force_solutions, (std::vector<bool>{true, false, false}));
+    EXPECT_FALSE(inv.mineral_water);
+    ASSERT_EQ(inv.phases.size(), 3u);
+    EXPECT_EQ(inv.phases[0].direction, 1);
+    EXPECT_EQ(inv.phases[1].direction, -1);
+    EXPECT_EQ(inv.phases[2].direction, 0);
+    EXPECT_TRUE(inv.phases[2].forced);
+    // Fe is balanced state by state; only Fe(3) received the line's uncertainty. Ca, C(4),
+    // S(6), Na, Cl come from the phases; the water of gypsum marks H and O, whose states H(0)
+    // and O(0) are balanced too. Fe(3), H(0) and O(0) are not primary species: three redox
+    // columns.
+    const inverse_balance* fe3 = balance_named(inv, "Fe(3)");
+    const inverse_balance* fe2 = balance_named(inv, "Fe(2)");
+    ASSERT_NE(fe3, nullptr);
+    ASSERT_NE(fe2, nullptr);
+    EXPECT_EQ(fe3->uncertainties, (std::vector<double>{0.2, 0.2, 0.2}));
+    EXPECT_EQ(fe2->uncertainties, (std::vector<double>{0.05, 0.1, 0.1}));
+    EXPECT_EQ(balance_named(inv, "Fe"), nullptr);
+    EXPECT_EQ(inv.redox_count, 3);
+    for (const char* name : {"Ca", "C(4)", "S(6)", "Na", "Cl", "Alkalinity", "E", "H(0)", "O(0)"}) {
+        EXPECT_NE(balance_named(inv, name), nullptr) << name;
+    }
+    EXPECT_EQ(balance_named(inv, "H(1)"), nullptr);
+    EXPECT_EQ(balance_named(inv, "O(-2)"), nullptr);
+    EXPECT_TRUE(inv.has_carbon);
+}
+
+TEST_F(InverseTest, ReaderPhaseWordsAndIsotopeLines) {
+    prepare(R"(SOLUTION 1
+SOLUTION 2
+INVERSE_MODELING
+    -phases
+        Calcite dis 13C 2.0 0.5
+        Gypsum Force
+    -isotopes
+        13C 1
+        14C 5
+END
+)");
+    ASSERT_EQ(input_error_count, 0) << output();
+    const struct inverse& inv = *inverse_list[0];
+    ASSERT_EQ(inv.phases.size(), 2u);
+    EXPECT_EQ(inv.phases[0].direction, 1);
+    ASSERT_EQ(inv.phases[0].isotopes.size(), 1u);
+    EXPECT_DOUBLE_EQ(inv.phases[0].isotopes[0].isotope_number, 13.0);
+    EXPECT_EQ(inv.phases[0].isotopes[0].element_name, "C");
+    EXPECT_DOUBLE_EQ(inv.phases[0].isotopes[0].ratio, 2.0);
+    EXPECT_DOUBLE_EQ(inv.phases[0].isotopes[0].ratio_uncertainty, 0.5);
+    EXPECT_DOUBLE_EQ(inv.phases[0].isotopes[0].coef, 1.0);  // one C in CaCO3
+    // An upper-case F is no option word: a warning, and the phase is not forced.
+    EXPECT_FALSE(inv.phases[1].forced);
+    EXPECT_NE(output().find("Unknown option for inverse modeling phase."), std::string::npos);
+    ASSERT_EQ(inv.isotopes.size(), 1u);
+    EXPECT_EQ(inv.isotopes[0].element_name, "C");
+    EXPECT_EQ(inv.isotope_uncertainties.size(), 2u);
+}
+
+TEST_F(InverseTest, RedefinitionKeepsTheSecond) {
+    prepare(R"(SOLUTION 1
+SOLUTION 2
+INVERSE_MODELING 1
+    -phases Calcite
+INVERSE_MODELING 1
+    -phases Gypsum
+END
+)");
+    ASSERT_EQ(inverse_list.size(), 1u);
+    ASSERT_EQ(inverse_list[0]->phases.size(), 1u);
+    EXPECT_EQ(inverse_list[0]->phases[0].name, "Gypsum");
+}
+
+// Each bad input gives its message and counts an input error; the consistency pass then stops
+// the run as for any input error.
+TEST_F(InverseTest, BadInputMessages) {
+    struct bad_case {
+        const char* block;    // INVERSE_MODELING lines
+        const char* message;  // the message expected
+    };
+    const bad_case cases[] = {
+        {"    -minimal\n    Calcite\n", "Unknown input in INVERSE_MODELING keyword."},
+        {"    -nonsense\n", "Unknown input in INVERSE_MODELING keyword."},
+        {"    Calcite\n", "Unknown input in INVERSE_MODELING keyword."},
+        {"    -solutions 0 2\n", "Expected an integer greater than zero."},
+        {"    -force_solutions yes\n", "Expected TRUE or FALSE."},
+        {"    -balances ca 0.1\n", "Expecting element name."},
+        {"    -isotopes C13 1\n", "Expecting isotope to begin with isotope number."},
+        {"    -isotopes 13c 1\n", "Expecting element name."},
+        {"    -phases Calcite 13c 2 1\n", "Expecting element name: c."},
+        {"    -phases Calcite d 13C x 1\n", "Expecting isotope ratio for phase."},
+        {"    -phases Calcite d 13C 2\n", "Expected numeric value for uncertainty in isotope ratio."},
+        {"    -balances Xx 0.1\n", "No master species for element, Xx."},
+        {"    -phases Unobtainium\n", "Could not find phase, Unobtainium."},
+        {"    -phases Calcite d 13Zz 2 1\n", "Element not found for isotope calculation: Zz."},
+        {"    -phases Calcite d 34S 2 1\n",
+         "Element, S,for which isotope ratio was defined is not found in phase, Calcite"},
+    };
+    for (const bad_case& c : cases) {
+        SCOPED_TRACE(c.block);
+        TearDown();
+        SetUp();
+        pending_input = std::string("SOLUTION 1\nSOLUTION 2\nINVERSE_MODELING\n") + c.block +
+                        "END\n";
+        load_database();
+        read_simulation();
+        EXPECT_THROW(consistency_pass(), stop_run);
+        EXPECT_GE(input_error_count, 1);
+        EXPECT_NE(output().find(c.message), std::string::npos) << output();
+    }
+}
+
+TEST_F(InverseTest, CalciteAndGypsumFoundWithinUncertainties) {
+    run(two_waters + R"(INVERSE_MODELING
+    -solutions 1 2
+    -uncertainty 0.05
+    -phases
+        Calcite
+        Gypsum
+END
+)");
+    const std::string text = output();
+    ASSERT_EQ(count_of(text, "Model contains minimum number of phases."), 1) << text;
+    EXPECT_NE(text.find("Number of models found: 1"), std::string::npos);
+    EXPECT_NE(text.find("Number of minimal models found: 1"), std::string::npos);
+    // The data are exact; only the water released by gypsum (2 x 1.5 mmol in 55.5 mol)
+    // changes the fraction of water 1, by 5e-5, so the transfers agree to a few parts in
+    // 1e4 (the printed 4 digits allow 5e-4 relative).
+    expect_close(calcite_moles, printed_transfer(text, "Calcite"), 1e-3);
+    expect_close(gypsum_moles, printed_transfer(text, "Gypsum"), 1e-3);
+}
+
+TEST_F(InverseTest, UnneededPhaseDropsOutOfTheMinimalModel) {
+    run(two_waters + R"(INVERSE_MODELING
+    -phases
+        Calcite
+        Halite
+        Gypsum
+END
+)");
+    const std::string text = output();
+    EXPECT_EQ(count_of(text, "Model contains minimum number of phases."), 1) << text;
+    EXPECT_TRUE(std::isnan(printed_transfer(text, "Halite"))) << text;
+    expect_close(calcite_moles, printed_transfer(text, "Calcite"), 1e-3);
+
+    // The reduction itself: from all phases and both solutions, Halite (bit 1) is removed,
+    // calcite, gypsum and solution 1 stay (phases at bits 0..2, solutions at bits 3..4).
+    ASSERT_EQ(inverse_list.size(), 1u);
+    struct inverse& inv = *inverse_list[0];
+    inv.newly_defined = true;
+    setup_inverse(inv);
+    const std::uint32_t all = 0x1f;
+    EXPECT_EQ(find_minimal_model(inv, all), 0x1du);
+    // Calcite and gypsum transfers of the minimal model, to 1e-4 relative (the water effect
+    // of 5e-5, see above).
+    expect_close(calcite_moles, inv_problem.solution[static_cast<std::size_t>(inv_problem.col_phases)],
+                 1e-4);
+    expect_close(gypsum_moles,
+                 inv_problem.solution[static_cast<std::size_t>(inv_problem.col_phases + 2)], 1e-4);
+}
+
+TEST_F(InverseTest, RangesBracketTheTransfers) {
+    run(two_waters + R"(INVERSE_MODELING
+    -uncertainty 0.05
+    -phases
+        Calcite
+        Gypsum
+    -range
+END
+)");
+    ASSERT_EQ(inverse_list.size(), 1u);
+    const std::size_t calcite = static_cast<std::size_t>(inv_problem.col_phases);
+    const double low = inv_problem.range_min[calcite];
+    const double high = inv_problem.range_max[calcite];
+    // The carbon balance alone limits calcite to C2(1 +- 5%) - C1(1 -+ 5%):
+    // 2.8 x 0.95 - 2.0 x 1.05 = 0.56 mmol and 2.8 x 1.05 - 2.0 x 0.95 = 1.04 mmol; the
+    // other balances can only narrow this. 1e-9 mol allows for the solver tolerance.
+    EXPECT_LE(low, calcite_moles);
+    EXPECT_GE(high, calcite_moles);
+    EXPECT_LT(low, high);
+    EXPECT_GE(low, 0.56e-3 - 1e-9);
+    EXPECT_LE(high, 1.04e-3 + 1e-9);
+    const std::size_t gypsum = calcite + 1;
+    EXPECT_LE(inv_problem.range_min[gypsum], gypsum_moles);
+    EXPECT_GE(inv_problem.range_max[gypsum], gypsum_moles);
+    // The final solution's fraction is fixed at 1.
+    EXPECT_DOUBLE_EQ(inv_problem.range_min[1], 1.0);
+    EXPECT_DOUBLE_EQ(inv_problem.range_max[1], 1.0);
+}
+
+TEST_F(InverseTest, NoModelWithinTheUncertainties) {
+    // Water 2 has 50 percent more sodium, which neither calcite nor gypsum can supply; with
+    // 5 percent uncertainties no model exists.
+    std::string waters = two_waters;
+    const std::size_t second = waters.find("SOLUTION 2");
+    waters.replace(waters.find("Na 1.0", second), 6, "Na 1.5");
+    run(waters + R"(INVERSE_MODELING
+    -balances
+        Na
+        Cl
+    -phases
+        Calcite
+        Gypsum
+END
+)");
+    const std::string text = output();
+    EXPECT_NE(text.find("Number of models found: 0"), std::string::npos) << text;
+    EXPECT_NE(text.find("Post_mortem examination of inverse modeling:"), std::string::npos);
+    EXPECT_NE(text.find("ERROR: equality not satisfied for"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Phase mole transfers:"), std::string::npos);
+}
+
+TEST_F(InverseTest, MissingSolutionStops) {
+    pending_input = two_waters + "INVERSE_MODELING\n    -solutions 1 7\nEND\n";
+    EXPECT_THROW(run(pending_input), stop_run);
+    EXPECT_NE(output().find("Solution 7 for inverse modeling not found."), std::string::npos)
+        << output();
+}
+
+TEST_F(InverseTest, MixingFractionsOfThreeWaters) {
+    // Water 3 is 30 percent of water 1 and 70 percent of water 2 (Na and Cl 0.3 x 10 +
+    // 0.7 x 1 = 3.7 mmol/kgw), one kg of water each; no phase is needed.
+    run(R"(SOLUTION 1
+    units mmol/kgw
+    pH 7 charge
+    Na 10
+    Cl 10
+SOLUTION 2
+    units mmol/kgw
+    pH 7 charge
+    Na 1
+    Cl 1
+SOLUTION 3
+    units mmol/kgw
+    pH 7 charge
+    Na 3.7
+    Cl 3.7
+INVERSE_MODELING
+    -solutions 1 2 3
+    -balances
+        Na
+        Cl
+END
+)");
+    const std::string text = output();
+    ASSERT_NE(text.find("Number of models found: 1"), std::string::npos) << text;
+    // The water balance makes the fractions sum to 1 exactly and the Na balance fixes
+    // f1 = (3.7 - 1) / (10 - 1) = 0.3; 1e-6 covers the solver tolerance on mmol totals.
+    expect_close(0.3, inv_problem.solution[0], 0.0, 1e-6);
+    expect_close(0.7, inv_problem.solution[1], 0.0, 1e-6);
+    expect_close(1.0, inv_problem.solution[2], 0.0, 1e-12);
+}
+
+TEST_F(InverseTest, WithoutRangeTheRangesAreZero) {
+    run(two_waters + R"(INVERSE_MODELING
+    -phases
+        Calcite
+        Gypsum
+END
+)");
+    for (std::size_t c = 0; c < 4; ++c) {
+        EXPECT_EQ(inv_problem.range_min[c], 0.0) << c;
+        EXPECT_EQ(inv_problem.range_max[c], 0.0) << c;
+    }
+    EXPECT_NE(output().find("   Solution   2      1.000e+00      0.000e+00      0.000e+00"),
+              std::string::npos)
+        << output();
+}
+
+TEST_F(InverseTest, MinimalOptionPrintsOnlyMinimalModels) {
+    run(two_waters + R"(INVERSE_MODELING
+    -minimal
+    -phases
+        Calcite
+        Halite
+        Gypsum
+END
+)");
+    const std::string text = output();
+    // Without -minimal the set of all three phases is printed as well (see above); here
+    // only the minimal model calcite + gypsum is.
+    EXPECT_EQ(count_of(text, "Phase mole transfers:"), 1) << text;
+    EXPECT_NE(text.find("Number of models found: 1"), std::string::npos);
+    EXPECT_TRUE(std::isnan(printed_transfer(text, "Halite")));
+}
+
+TEST_F(InverseTest, SingleSolutionSearchesNothing) {
+    run(two_waters + "INVERSE_MODELING\n    -solutions 2\n    -phases Calcite\nEND\n");
+    EXPECT_NE(output().find("Number of models found: 0"), std::string::npos) << output();
+    EXPECT_EQ(output().find("Phase mole transfers:"), std::string::npos);
+}
+
+TEST_F(InverseTest, UnbalancedSolutionStopsBeforeTheSearch) {
+    // 2 x 5 - 1 = 9 meq of excess charge cannot be removed by 5 percent changes.
+    EXPECT_THROW(run(R"(SOLUTION 1
+    units mmol/kgw
+    pH 7
+    Ca 5
+    Cl 1
+SOLUTION 2
+    units mmol/kgw
+    pH 7 charge
+    Na 1
+    Cl 1
+INVERSE_MODELING
+    -balances
+        Ca
+        Na
+        Cl
+END
+)"),
+                 stop_run);
+    const std::string text = output();
+    EXPECT_NE(text.find("Not possible to balance solution 1 with input uncertainties."),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("Not possible to balance solution 2"), std::string::npos);
+    EXPECT_NE(text.find("Calculations terminating."), std::string::npos);
+}
+
+TEST_F(InverseTest, SelectedOutputColumns) {
+    const std::string path = write_temp_file("", ".sel");
+    run(two_waters + "SELECTED_OUTPUT\n    -file " + path + R"(
+INVERSE_MODELING
+    -phases
+        Calcite
+        Gypsum
+    -range
+END
+)");
+    std::fflush(punch.file);
+    const std::string text = read_file(path);
+    const std::size_t heading = text.find("Sum_resid");
+    ASSERT_NE(heading, std::string::npos) << text;
+    const std::size_t heading_end = text.find('\n', heading);
+    const std::string heading_line = text.substr(heading, heading_end - heading);
+    for (const char* name : {"Sum_Delta/U", "MaxFracErr", "Soln 1", "Soln 2", "Calcite",
+                             "Gypsum", "min", "max"}) {
+        EXPECT_NE(heading_line.find(name), std::string::npos) << name;
+    }
+    // One model: one row of 3 + 3 x (2 solutions + 2 phases) cells.
+    const std::string rows = text.substr(heading_end + 1);
+    std::vector<double> cells;
+    const char* p = rows.c_str();
+    char* end = nullptr;
+    for (double v = std::strtod(p, &end); end != p; v = std::strtod(p, &end)) {
+        cells.push_back(v);
+        p = end;
+    }
+    ASSERT_EQ(cells.size(), 15u) << rows;
+    expect_close(1.0, cells[6], 0.0, 1e-12);  // final fraction
+    expect_close(1.0, cells[7], 0.0, 1e-12);  // its minimum
+    // Printed with 5 digits; the water effect is 5e-5 relative (see above).
+    expect_close(calcite_moles, cells[9], 1e-3);
+    EXPECT_LE(cells[10], calcite_moles);
+    EXPECT_GE(cells[11], calcite_moles);
+    expect_close(gypsum_moles, cells[12], 1e-3);
+    std::fclose(punch.file);
+    punch.file = nullptr;
+}
+
+}  // namespace
+}  // namespace vorlian
