@@ -307,7 +307,7 @@ std::string gypsum_input(const std::string& file, const std::string& solution,
                          const std::string& step_divide) {
     return format_message(
         "SELECTED_OUTPUT\n    -file %s\n    -high_precision true\n    -totals Ca S\n"
-        "    -saturation_indices Gypsum\n    -kinetic_reactants Gypsum\n"
+        "    -water true\n    -saturation_indices Gypsum\n    -kinetic_reactants Gypsum\n"
         "RATES\nGypsum\n-start\n10 SAVE 1e-6 * (1 - SR(\"Gypsum\")) * TIME\n-end\n"
         "SOLUTION 1\n%s"
         "KINETICS 1\nGypsum\n    -m 1\n    -tol 1e-10\n-steps 1e6\n%sEND\n",
@@ -318,7 +318,8 @@ TEST_F(Kinetics, RateThatDependsOnTheSolutionApproachesEquilibrium) {
     // Near saturation a millimole more of dissolved gypsum changes SR by about 2 / (15 mmol):
     // the relaxation time is about 7500 s, so after 1e6 s (over 100 relaxation times, a stiff
     // problem for the interval) the solution is saturated, and the calcium and sulfate in
-    // solution are the 1 mmol given plus the moles dissolved.
+    // solution are the 1 mmol given plus the moles dissolved. The totals are molalities, and
+    // the water of hydration (2 H2O per CaSO4) dilutes them: moles = molality x kg water.
     const std::string file = temp_path(".sel");
     run(gypsum_input(file, "    pH 7 charge\n    Ca 1\n    S(6) 1\n", "-step_divide 1e4\n"));
     const auto rows = selected_output_rows();
@@ -328,8 +329,10 @@ TEST_F(Kinetics, RateThatDependsOnTheSolutionApproachesEquilibrium) {
     // against about 1.5e-2 mol) bounds SI to about 1e-8; 1e-5 allows for the solver.
     EXPECT_NEAR(0.0, cell(rows[1], "si_Gypsum"), 1e-5);
     EXPECT_GT(reacted, 1e-3);
-    expect_close(1e-3 + reacted, cell(rows[1], "Ca"), 1e-7);
-    expect_close(1e-3 + reacted, cell(rows[1], "S"), 1e-7);
+    const double water = cell(rows[1], "mass_H2O");
+    expect_close(1.0 + 2 * reacted * 18e-3, water, 1e-4);  // H2O 18 g/mol within 1e-4
+    expect_close(1e-3 + reacted, cell(rows[1], "Ca") * water, 1e-7);
+    expect_close(1e-3 + reacted, cell(rows[1], "S") * water, 1e-7);
     expect_close(1.0 - reacted, cell(rows[1], "k_Gypsum"), 1e-12);
     std::remove(file.c_str());
 }
