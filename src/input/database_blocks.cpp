@@ -10,19 +10,10 @@
 #include "chemistry/chemistry.h"
 #include "driver/driver.h"
 #include "input/input.h"
+#include "input/internal.h"
 #include "support/support.h"
 
 namespace vorlian {
-
-int read_solution_species_block();
-int read_exchange_species_block();
-int read_surface_species_block();
-int read_solution_master_species_block();
-int read_exchange_master_species_block();
-int read_surface_master_species_block();
-int read_phases_block();
-int read_named_expressions_block();
-int read_llnl_aqueous_model_block();
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include "chemistry/chemistry.h"
 #include "driver/driver.h"
 #include "input/input.h"
+#include "input/internal.h"
 #include "reactions/reactions.h"
 #include "support/support.h"
 
