@@ -1,6 +1,9 @@
 // Tests of the SOLUTION_SPREAD block: splitting of table lines, the heading and units lines,
 // options and their shape, rows read as SOLUTION blocks, numbers, isotopes and the messages
 // for malformed tables.
+#include <algorithm>
+#include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -145,6 +148,13 @@ protected:
             }
         }
         return nullptr;
+    }
+
+    // The value of an analysis of solution n; NaN (failing every comparison) when missing.
+    static double value_of(const int n, const std::string& name) {
+        const analysis_entry* const e = entry(only(n), name);
+        EXPECT_NE(nullptr, e) << name << " in solution " << n;
+        return e != nullptr ? e->value : std::nan("");
     }
 };
 
@@ -752,8 +762,8 @@ TEST_F(SpreadBlock, TheFirstUnnumberedRowIsTheSolutionInUse) {
     capture_output out;
     consistency_pass();
     EXPECT_EQ(1, use.solution.n_user);
-    EXPECT_DOUBLE_EQ(1.0, entry(only(1), "Ca")->value);
-    EXPECT_DOUBLE_EQ(2.0, entry(only(2), "Ca")->value);
+    EXPECT_DOUBLE_EQ(1.0, value_of(1, "Ca"));
+    EXPECT_DOUBLE_EQ(2.0, value_of(2, "Ca"));
 }
 
 TEST_F(SpreadBlock, ARowRedefinesASolutionOfTheSameNumberInItsSlot) {
@@ -776,8 +786,8 @@ TEST_F(SpreadBlock, ARowRedefinesASolutionOfTheSameNumberInItsSlot) {
     EXPECT_EQ(7, solutions[1]->user_number);
     EXPECT_EQ(nullptr, entry(only(4), "Na"));
     EXPECT_DOUBLE_EQ(25.0, only(4).temp_c);
-    EXPECT_DOUBLE_EQ(2.0, entry(only(4), "Ca")->value);
-    EXPECT_DOUBLE_EQ(3.0, entry(only(7), "Ca")->value);
+    EXPECT_DOUBLE_EQ(2.0, value_of(4, "Ca"));
+    EXPECT_DOUBLE_EQ(3.0, value_of(7, "Ca"));
     EXPECT_EQ(1u, only(7).analyses.size());
     EXPECT_EQ(4, use.solution.n_user);  // the first SOLUTION block
 }
