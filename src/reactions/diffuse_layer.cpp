@@ -4,7 +4,7 @@
 //
 // With x = exp(-F psi / RT) at a point of the layer (xd at the surface), the Poisson-Boltzmann
 // equation gives the excess of ions of charge z per area of surface as
-//     Gamma_z = c_z sqrt(eps eps0 R T / 2) / F  integral from 1 to xd of
+//     Gamma_z = c_z sqrt(eps eps0 R T / 2) / F  x  integral from 1 to xd of
 //               (x^z - 1) / (x sqrt(sum_i c_i (x^z_i - 1))) dx,
 // taken with the sign that makes counter-ions positive. In molal units and per mole of the
 // ion in the bulk solution this is g_z = A alpha / F x the integral of g_function, with
@@ -28,7 +28,8 @@ namespace {
 // 1 / F and 2 / F, mol/C, with F = 96493.5 C/mol.
 constexpr double inverse_faraday = 1.0363392352852783e-05;
 constexpr double two_over_faraday = 2.0726784705705567e-05;
-// 1000 eps eps0 R / 2 per kelvin (eps = 78.5): layer_alpha^2 / T, C2 / (J m mol... ) as used.
+// layer_alpha^2 / T = eps eps0 R / 2 x 1000 L/m3 (eps = 78.5), so that layer_alpha x
+// sqrt(molality) is sqrt(eps eps0 R T c / 2) with c in mol/m3.
 constexpr double alpha_squared_per_kelvin = 2.8895203866499996e-06;
 // Boundaries of the pieces of the integral below xd = 1: each piece spans at most a decade,
 // where the integrand changes by orders of magnitude.
@@ -456,8 +457,8 @@ bool calc_all_g() {
             e.g = new_g;
             if (new_g != 0.0 && c.grams > 0.0) {
                 // dg / d ln a of the potential species, with dxd / d ln a = -2 xd.
-                double dg = g_function(f, xd) * c.grams * c.specific_area * layer_alpha() *
-                            inverse_faraday;
+                double dg =
+                    g_function(f, xd) * c.grams * c.specific_area * layer_alpha() * inverse_faraday;
                 dg *= -2.0 / (std::pow(10.0, la) * std::pow(10.0, la));
                 if (xd < 1.0) {
                     dg = -dg;
@@ -518,9 +519,9 @@ int print_diffuse_layer(const struct surface_charge& record) {
         }
     }
     if (k < 0) {
-        report_error(format_message("In print_diffuse_layer: component not found, %s.",
-                                    record.name.c_str()),
-                     true);
+        report_error(
+            format_message("In print_diffuse_layer: component not found, %s.", record.name.c_str()),
+            true);
     }
     std::fprintf(output_file, "\tKg water in diffuse layer: %e\n", record.mass_water);
     elt_list sum;

@@ -332,15 +332,15 @@ void lu_solve(const matrix& a, const std::vector<std::size_t>& pivots, std::vect
 }
 
 // Constants of the extrapolation method.
-constexpr int max_columns = 7;                 // columns of extrapolation (stages - 1)
+constexpr int max_columns = 7;  // columns of extrapolation (stages - 1)
+// Substeps of the midpoint rule per stage, 1-based (entry 0 unused).
 constexpr std::array<int, max_columns + 2> substeps = {0, 2, 6, 10, 14, 22, 34, 50, 70};
-                                                // substeps per stage, 1-based
-constexpr double safety1 = 0.25;               // safety factor on the accuracy of the order window
-constexpr double safety2 = 0.7;                // safety factor on the step reduction
-constexpr double max_reduction = 1e-5;         // smallest factor a step may be reduced by
-constexpr double min_reduction = 0.7;          // a reduced step is at most this times the old
-constexpr double tiny_error = 1e-30;           // floor of the error estimate
-constexpr double max_scale = 0.1;              // smallest error factor used for the next step
+constexpr double safety1 = 0.25;        // safety factor on the accuracy of the order window
+constexpr double safety2 = 0.7;         // safety factor on the step reduction
+constexpr double max_reduction = 1e-5;  // smallest factor a step may be reduced by
+constexpr double min_reduction = 0.7;   // a reduced step is at most this times the old
+constexpr double tiny_error = 1e-30;    // floor of the error estimate
+constexpr double max_scale = 0.1;       // smallest error factor used for the next step
 
 // Semi-implicit midpoint rule over `total` from `x0` with `steps` substeps: the linear
 // systems (I - h J) dy = rhs are solved with one LU decomposition.
@@ -394,7 +394,7 @@ void semi_implicit_midpoint(const kinetic_system& sys, const std::vector<double>
 
 // Polynomial extrapolation to zero substep size: the tableau of earlier stages of this step.
 struct extrapolation_tableau {
-    std::vector<double> x;         // squared substep sizes of the stages, 1-based
+    std::vector<double> x;               // squared substep sizes of the stages, 1-based
     std::vector<std::vector<double>> d;  // differences, [variable][stage], 1-based stages
 };
 
@@ -438,9 +438,8 @@ void extrapolate(extrapolation_tableau& tab, const int stage, const double xest,
 // One step of the extrapolation method from `x` with trial size `htry`, accuracy `eps`
 // (absolute: every variable has scale 1). On return `y` and `x` are advanced, `hdid` is the
 // step made and `hnext` the size proposed for the next one.
-void stiff_step(const kinetic_system& sys, std::vector<double>& y,
-                const std::vector<double>& dydx, double& x, const double htry, const double eps,
-                double& hdid, double& hnext) {
+void stiff_step(const kinetic_system& sys, std::vector<double>& y, const std::vector<double>& dydx,
+                double& x, const double htry, const double eps, double& hdid, double& hnext) {
     stiff_integrator_state& st = stiff_state;
     const int nv = static_cast<int>(y.size());
     const std::size_t n = y.size();
@@ -672,8 +671,7 @@ void restore_amounts(const int n, const reactant_amounts& saved) {
     int index = 0;
     if (use.pp_assemblage.in) {
         if (pp_assemblage* pp = pp_assemblage_bsearch(n, index)) {
-            for (std::size_t i = 0; i < pp->phases.size() && i < saved.pure_phases.size();
-                 ++i) {
+            for (std::size_t i = 0; i < pp->phases.size() && i < saved.pure_phases.size(); ++i) {
                 pp->phases[i].moles = saved.pure_phases[i];
             }
         }
@@ -704,8 +702,8 @@ void restore_amounts(const int n, const reactant_amounts& saved) {
 
 int read_kinetics_block() {
     static const std::vector<std::string> options = {
-        "tol",         "m",          "m0",          "parms", "formula", "steps", "step_divide",
-        "parameters",  "runge_kutta", "runge-kutta", "rk",    "bad_step_max"};
+        "tol",         "m",          "m0",          "parms",       "formula", "steps",
+        "step_divide", "parameters", "runge_kutta", "runge-kutta", "rk",      "bad_step_max"};
     int n_user = 1;
     int n_user_end = 1;
     std::string description;
@@ -744,9 +742,9 @@ int read_kinetics_block() {
                 } else if (value <= 0.0) {
                     // The tolerance is the accuracy of the integration and the size of the
                     // Jacobian increment: it must be positive.
-                    kinetics_input_error(format_message(
-                        "Tolerance of kinetic reactant %s must be positive, %g.",
-                        r->rate_name.c_str(), value));
+                    kinetics_input_error(
+                        format_message("Tolerance of kinetic reactant %s must be positive, %g.",
+                                       r->rate_name.c_str(), value));
                 } else {
                     r->tol = value;
                 }
@@ -910,6 +908,9 @@ int run_kinetic_step(const int n, const double time_step, const bool use_mix) {
     if (run_calculation(n, use_mix, false, 0.0) == 3) {
         report_error("Negative concentration in system. Stopping calculation.", true);
     }
+    // The calculation without kinetics left no kinetics in the working set; store_results
+    // would then copy the user's definition over the working reactants.
+    use.kinetics.ptr = sys.k;
     store_results();
 
     if (!sys.k->reactants.empty()) {

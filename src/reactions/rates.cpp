@@ -45,7 +45,7 @@ rate* rate_search(const std::string& name) {
 
 int read_rates_block() {
     static const std::vector<std::string> options = {"start", "end"};
-    rate* current = nullptr;  // the rate whose program lines are being read
+    rate* current = nullptr;    // the rate whose program lines are being read
     bool program_open = false;  // the next ordinary line is a program line, not a rate name
     for (;;) {
         std::size_t pos = 0;
@@ -109,7 +109,8 @@ void evaluate_rates(kinetics& k, const double time) {
         rate_parameters = r.numeric_parameters;
         rate_time = time;
         basic_save_value = not_saved;
-        const std::string fatal = format_message("Fatal Basic error in rate %s.", r.rate_name.c_str());
+        const std::string fatal =
+            format_message("Fatal Basic error in rate %s.", r.rate_name.c_str());
         if (program->new_def) {
             if (basic_prepare(program->commands, program->program) != basic_ok) {
                 report_error(fatal, true);
@@ -120,8 +121,8 @@ void evaluate_rates(kinetics& k, const double time) {
             report_error(fatal, true);
         }
         if (basic_save_value == not_saved) {
-            report_error(format_message("Moles of reaction not SAVE'd for %s.", r.rate_name.c_str()),
-                         true);
+            report_error(
+                format_message("Moles of reaction not SAVE'd for %s.", r.rate_name.c_str()), true);
         }
         r.moles += basic_save_value;
     }

@@ -346,13 +346,13 @@ void check_kinetic_stoichiometry(const surface& surf, const kinetics& k) {
 
 int read_surface() {
     static const std::vector<std::string> options = {
-        "equilibrate",      // 0
-        "equil",            // 1
-        "diff",             // 2
-        "diffuse_layer",    // 3
-        "no_edl",           // 4
-        "no_electrostatic", // 5
-        "only_counter_ions" // 6
+        "equilibrate",       // 0
+        "equil",             // 1
+        "diff",              // 2
+        "diffuse_layer",     // 3
+        "no_edl",            // 4
+        "no_electrostatic",  // 5
+        "only_counter_ions"  // 6
     };
     int n_user = 1;
     int n_user_end = 1;
@@ -454,8 +454,8 @@ void consistency_surfaces_with_phases() {
                 continue;
             }
             comp.tied_phase = found->name;
-            comp.totals =
-                scaled_elements(site_formula_elements(comp), found->moles * comp.sites_per_reactant);
+            comp.totals = scaled_elements(site_formula_elements(comp),
+                                          found->moles * comp.sites_per_reactant);
             if (comp.charge >= 0 && comp.charge < static_cast<int>(surf->charges.size())) {
                 surf->charges[static_cast<std::size_t>(comp.charge)].grams = found->moles;
             }
@@ -606,8 +606,7 @@ void print_electrostatic_surface(const std::size_t index) {
     replace_first("_psi", "", name);
     std::fprintf(output_file, "%-14s\n", name.c_str());
     if (explicit_diffuse_layer) {
-        std::fprintf(output_file, "\t%11.3e  Surface + diffuse layer charge, eq\n",
-                     u.residual_sum);
+        std::fprintf(output_file, "\t%11.3e  Surface + diffuse layer charge, eq\n", u.residual_sum);
     }
     const double q = explicit_diffuse_layer ? surface_charge(name) : u.residual_sum;
     std::fprintf(output_file, "\t%11.3e  Surface charge, eq\n", q);

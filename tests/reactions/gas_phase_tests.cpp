@@ -136,10 +136,19 @@ TEST_F(GasPhase, BlockErrorsAreNamedAndCounted) {
         EXPECT_EQ(c.errors, input_error_count);
         EXPECT_NE(std::string::npos, output().find(std::string("ERROR: ") + c.message))
             << output();
-        // The offending line follows the message.
+        // The offending line follows the message (as echoed: an option without its dash).
+        const std::string text = output();
+        const std::size_t at = text.find(std::string("ERROR: ") + c.message);
+        const std::size_t next = text.find('\n', at) + 1;
         std::string raw = c.block;
         trim_white_space(raw);
-        EXPECT_NE(std::string::npos, output().find("ERROR: " + raw)) << output();
+        std::string last_word = raw.substr(raw.find_last_of(' ') + 1);
+        if (last_word[0] == '-') {
+            last_word.erase(0, 1);
+        }
+        const std::string following = text.substr(next, text.find('\n', next) - next);
+        EXPECT_EQ(0u, following.find("ERROR: ")) << following;
+        EXPECT_NE(std::string::npos, following.find(last_word)) << following;
         // Reading went on: the gas after the bad line was stored.
         const gas_phase* g = gas_numbered(1);
         ASSERT_NE(g, nullptr);

@@ -138,8 +138,7 @@ TEST_F(Kinetics, BadKineticsInputIsACountedErrorNamingTheLine) {
     const error_case cases[] = {
         {"-tol 1e-6\n", "No rate name has been defined.", "tol 1e-6"},
         {"Quartz\n-tol small\n", "Expecting numerical value for tolerance.", "tol small"},
-        {"Quartz\n-tol 0\n", "Tolerance of kinetic reactant Quartz must be positive, 0.",
-         "tol 0"},
+        {"Quartz\n-tol 0\n", "Tolerance of kinetic reactant Quartz must be positive, 0.", "tol 0"},
         {"Quartz\n-m lots\n", "Expecting numerical value for moles of reactant.", "m lots"},
         {"Quartz\n-m0 x\n", "Expecting numerical value for initial moles of reactant.", "m0 x"},
         {"Quartz\n-formula SiO2 $\n", "Reading relative coefficient of reactant.",
@@ -153,8 +152,7 @@ TEST_F(Kinetics, BadKineticsInputIsACountedErrorNamingTheLine) {
         {"Quartz\n-steps 100 in 0\n",
          "Expecting positive number for number of equal time increments for kinetics.",
          "steps 100 in 0"},
-        {"Quartz\n-step_divide x\n", "Expecting numerical value for step_divide.",
-         "step_divide x"},
+        {"Quartz\n-step_divide x\n", "Expecting numerical value for step_divide.", "step_divide x"},
         {"Quartz\n-step_divide -2\n", "step_divide must be positive, -2.", "step_divide -2"},
         {"Quartz\n-rk x\n", "Expecting order for Runge-Kutta method.", "rk x"},
         {"Quartz\n-bad_step_max x\n", "Expecting maximal bad steps number.", "bad_step_max x"},
@@ -267,6 +265,28 @@ TEST_F(Kinetics, FirstOrderDecayFollowsTheExponential) {
         expect_close(1e-3 + reacted, cell(rows[1], "Cl"), 1e-7);
         std::remove(file.c_str());
     }
+}
+
+TEST_F(Kinetics, IncrementalStepsContinueTheDecayFromTheAmountLeft) {
+    // Steps of 100, 200 and 300 s, each from what the last one left: after them
+    // m = m0 exp(-k (100 + 200 + 300)); each step's change is m(before) (1 - exp(-k dt)).
+    const std::string file = temp_path(".sel");
+    run(halite_input(file, "10 SAVE PARM(1) * M * TIME\n",
+                     "    -m 1e-3\n    -parms 1e-3\n    -tol 1e-10\n", "-steps 100 200 300\n",
+                     true));
+    const auto rows = selected_output_rows();
+    ASSERT_EQ(4u, rows.size()) << output();
+    const double times[] = {100.0, 300.0, 600.0};
+    double before = 1e-3;
+    for (std::size_t step = 0; step < 3; ++step) {
+        SCOPED_TRACE(step + 1);
+        const double left = 1e-3 * std::exp(-1e-3 * times[step]);
+        // 100 x the absolute integration accuracy of 1e-10 mol, as for a single step.
+        expect_close(left, cell(rows[step + 1], "k_Salt"), 0.0, 1e-8);
+        expect_close(before - left, cell(rows[step + 1], "dk_Salt"), 0.0, 1e-8);
+        before = left;
+    }
+    std::remove(file.c_str());
 }
 
 TEST_F(Kinetics, ZeroOrderDissolutionAddsRateTimesTime) {
@@ -407,26 +427,120 @@ TEST_F(Kinetics, KineticsBlockIsPrintedWithTheMolesReacted) {
     std::remove(file.c_str());
 }
 
+TEST_F(Kinetics, IrreversibleReactionIsAddedInProportionToTheTimeReached) {
+    // NaCl is added at a constant rate over the step, so Na(t) = 1 mmol + 1 mmol t / T in
+    // one kg of water. A rate of 1e-6 TOT("Na") mol/s of a reactant that adds no sodium
+    // (CaCl2) then reacts the integral 1e-6 (1e-3 T + 1e-3 T / 2) = 1.5e-6 mol over T = 1000 s.
+    const std::string file = temp_path(".sel");
+    run(format_message(
+        "SELECTED_OUTPUT\n    -file %s\n    -high_precision true\n    -totals Na Ca\n"
+        "    -kinetic_reactants Tracer\n"
+        "RATES\nTracer\n-start\n10 SAVE 1e-6 * TOT(\"Na\") * TIME\n-end\n"
+        "SOLUTION 1\n    pH 7 charge\n    Na 1\n    Cl 1\n"
+        "REACTION 1\n    NaCl 1\n    1 mmol\n"
+        "KINETICS 1\nTracer\n    -formula CaCl2\n    -m 1\n-steps 1000\nEND\n",
+        file.c_str()));
+    const auto rows = selected_output_rows();
+    ASSERT_EQ(2u, rows.size()) << output();
+    // The integrand is linear in time, which the extrapolated midpoint rule integrates
+    // exactly; the tolerance is that of the solved totals read by TOT.
+    expect_close(1.5e-6, cell(rows[1], "dk_Tracer"), 1e-7);
+    expect_close(1.5e-6, cell(rows[1], "Ca"), 1e-7);
+    // The whole reaction is in the final solution.
+    expect_close(2e-3, cell(rows[1], "Na"), 1e-7);
+    std::remove(file.c_str());
+}
+
+TEST_F(Kinetics, KineticReactionIsTheReactantsMolesTimesTheirFormulas) {
+    load_database();
+    // Sodium exchanger sites tied to the reactant, 0.5 mol of NaX per mole: they leave the
+    // solid with the dissolving reactant, so their elements are not added to the solution.
+    work_elt_list.clear();
+    std::size_t pos = 0;
+    paren_depth = 0;
+    ASSERT_TRUE(get_elts_in_species("NaX", pos, 1.0));
+    exchange ex;
+    ex.tied_to_kinetics = true;
+    exchange_component site;
+    site.formula = "NaX";
+    site.formula_elements = elt_list_from_work();
+    site.rate_name = "SALT";
+    site.sites_per_reactant = 0.5;
+    ex.components.push_back(site);
+
+    struct totals_case {
+        std::string label;
+        std::vector<name_coefficient> formula;
+        double moles;          // moles reacted asked for
+        double start;          // moles of the reactant at the start of the step
+        bool tied_sites;       // the exchange above is in use
+        double reacted;        // moles reacted after the limit
+        double na, cl, ca, x;  // moles in the kinetic reaction
+    };
+    const totals_case cases[] = {
+        // A single name of a phase stands for the phase's formula.
+        {"phase", {{"Halite", 1.0}}, 1e-3, 1.0, false, 1e-3, 1e-3, 1e-3, 0.0, 0.0},
+        {"formulas",
+         {{"NaCl", 1.0}, {"CaCl2", 0.5}},
+         1e-3,
+         1.0,
+         false,
+         1e-3,
+         1e-3,
+         2e-3,
+         5e-4,
+         0.0},
+        // A reactant cannot dissolve more than it had.
+        {"limited", {{"Halite", 1.0}}, 2e-3, 1e-3, false, 1e-3, 1e-3, 1e-3, 0.0, 0.0},
+        // Precipitation is not limited.
+        {"precipitation", {{"NaCl", 1.0}}, -1e-3, 1e-3, false, -1e-3, -1e-3, -1e-3, 0.0, 0.0},
+        {"tied sites", {{"Halite", 1.0}}, 1e-3, 1.0, true, 1e-3, 5e-4, 1e-3, 0.0, -5e-4},
+    };
+    for (const totals_case& c : cases) {
+        SCOPED_TRACE(c.label);
+        kinetics k;
+        kinetic_reactant r;
+        r.rate_name = "Salt";
+        r.formula = c.formula;
+        r.moles = c.moles;
+        k.reactants.push_back(r);
+        use.exchange.ptr = c.tied_sites ? &ex : nullptr;
+        kinetics_totals(k, {c.start});
+        use.exchange.ptr = nullptr;
+        EXPECT_DOUBLE_EQ(c.reacted, k.reactants[0].moles);
+        // Sums of a few products of exact binary fractions: rounding only.
+        expect_close(c.na, list_element(k.totals, "Na"), 1e-12, 1e-20);
+        expect_close(c.cl, list_element(k.totals, "Cl"), 1e-12, 1e-20);
+        expect_close(c.ca, list_element(k.totals, "Ca"), 1e-12, 1e-20);
+        expect_close(c.x, list_element(k.totals, "X"), 1e-12, 1e-20);
+    }
+}
+
 // ---- Failing rate programs
 
 TEST_F(Kinetics, FailingRateProgramStopsTheRunWithItsMessage) {
     struct failure_case {
         std::string rates;    // the RATES block
+        std::string formula;  // what the reactant Salt reacts as
         std::string message;  // the stopping error
     };
+    const std::string saves = "RATES\nSalt\n-start\n10 SAVE 1e-9 * TIME\n-end\n";
     const failure_case cases[] = {
-        {"RATES\nSalt\n-start\n10 SAVE (1e-7 * \n-end\n", "Fatal Basic error in rate Salt."},
-        {"RATES\nSalt\n-start\n10 x = SQRT(\"a\")\n20 SAVE x\n-end\n",
+        {"RATES\nSalt\n-start\n10 SAVE (1e-7 * \n-end\n", "Halite",
          "Fatal Basic error in rate Salt."},
-        {"RATES\nSalt\n-start\n10 rate = 1e-7\n-end\n", "Moles of reaction not SAVE'd for Salt."},
-        {"RATES\nOther\n-start\n10 SAVE 0\n-end\n", "Rate not found for Salt"},
+        {"RATES\nSalt\n-start\n10 x = SQRT(\"a\")\n20 SAVE x\n-end\n", "Halite",
+         "Fatal Basic error in rate Salt."},
+        {"RATES\nSalt\n-start\n10 rate = 1e-7\n-end\n", "Halite",
+         "Moles of reaction not SAVE'd for Salt."},
+        {"RATES\nOther\n-start\n10 SAVE 0\n-end\n", "Halite", "Rate not found for Salt"},
+        // Neither a phase nor a formula of the database's elements.
+        {saves, "Unobtainium", "Element Unobtainium in kinetic reaction not found in database."},
     };
     for (const failure_case& c : cases) {
-        SCOPED_TRACE(c.rates);
+        SCOPED_TRACE(c.rates + c.formula);
         restart();
-        EXPECT_THROW(run(c.rates +
-                         "SOLUTION 1\n    pH 7 charge\n    Na 1\n    Cl 1\n"
-                         "KINETICS 1\nSalt\n    -formula Halite\n-steps 100\nEND\n"),
+        EXPECT_THROW(run(c.rates + "SOLUTION 1\n    pH 7 charge\n    Na 1\n    Cl 1\n" +
+                         "KINETICS 1\nSalt\n    -formula " + c.formula + "\n-steps 100\nEND\n"),
                      stop_run);
         EXPECT_NE(output().find("ERROR: " + c.message + "\nStopping."), std::string::npos)
             << output();
