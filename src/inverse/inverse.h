@@ -35,10 +35,10 @@ struct inverse_phase_isotope {
 
 // A phase that may react.
 struct inverse_phase {
-    std::string name;                            // name as written
-    struct phase* phase = nullptr;               // the phase (consistency step)
-    int direction = 0;                           // 0 both ways, +1 dissolve only, -1 precipitate only
-    bool forced = false;                         // always added when ranges are calculated
+    std::string name;               // name as written
+    struct phase* phase = nullptr;  // the phase (consistency step)
+    int direction = 0;              // 0 both ways, +1 dissolve only, -1 precipitate only
+    bool forced = false;            // always added when ranges are calculated
     std::vector<inverse_phase_isotope> isotopes;  // sorted by element (no case), then number
 };
 
@@ -57,27 +57,27 @@ struct isotope_uncertainty {
 
 // One INVERSE_MODELING definition.
 struct inverse {
-    int user_number = 1;                      // number of the definition
-    std::string description;                  // title from the keyword line
-    bool newly_defined = true;                // defined in this simulation and not yet calculated
-    bool minimal = false;                     // search for minimal models only (-minimal)
-    bool range = false;                       // compute the range of every transfer (-range)
-    double range_limit = 1000.0;              // magnitude of the target of a range calculation
-    double tolerance = 1e-10;                 // tolerance of the linear-programming solver
-    std::vector<double> uncertainties{0.05};  // default relative uncertainty, per solution
+    int user_number = 1;                       // number of the definition
+    std::string description;                   // title from the keyword line
+    bool newly_defined = true;                 // defined in this simulation and not yet calculated
+    bool minimal = false;                      // search for minimal models only (-minimal)
+    bool range = false;                        // compute the range of every transfer (-range)
+    double range_limit = 1000.0;               // magnitude of the target of a range calculation
+    double tolerance = 1e-10;                  // tolerance of the linear-programming solver
+    std::vector<double> uncertainties{0.05};   // default relative uncertainty, per solution
     std::vector<double> ph_uncertainty{0.05};  // pH uncertainty, pH units, per solution
-    double uncertainty_water = 0.0;           // uncertainty of the moles of water
-    bool mineral_water = true;                // water of phase reactions enters the water balance
-    bool has_carbon = false;                  // C(4) is among the balances (consistency step)
-    std::vector<inverse_balance> balances;    // as read, then the full list
-    std::vector<int> solutions;               // solution numbers; the last is the final solution
-    std::vector<bool> force_solutions;        // per solution: always added in range calculations
-    std::vector<inverse_phase> phases;        // phases that may react
-    int redox_count = 0;                      // valence-state balances needing a redox column
-    std::vector<inverse_isotope> isotopes;    // isotopes to balance
+    double uncertainty_water = 0.0;            // uncertainty of the moles of water
+    bool mineral_water = true;                 // water of phase reactions enters the water balance
+    bool has_carbon = false;                   // C(4) is among the balances (consistency step)
+    std::vector<inverse_balance> balances;     // as read, then the full list
+    std::vector<int> solutions;                // solution numbers; the last is the final solution
+    std::vector<bool> force_solutions;         // per solution: always added in range calculations
+    std::vector<inverse_phase> phases;         // phases that may react
+    int redox_count = 0;                       // valence-state balances needing a redox column
+    std::vector<inverse_isotope> isotopes;     // isotopes to balance
     std::vector<isotope_uncertainty> isotope_uncertainties;  // isotope-ratio uncertainties
-    std::vector<double> dalk_dph;             // per solution: d(alkalinity)/d(pH), eq per pH unit
-    std::vector<double> dalk_dc;              // per solution: d(alkalinity)/d(C(4)), eq/mol
+    std::vector<double> dalk_dph;  // per solution: d(alkalinity)/d(pH), eq per pH unit
+    std::vector<double> dalk_dc;   // per solution: d(alkalinity)/d(C(4)), eq/mol
 };
 
 // The linear problem of one definition. Columns: solution fractions, phase transfers, redox
@@ -86,42 +86,43 @@ struct inverse {
 // inequalities (uncertainty bounds). Each row has `max_col` entries, the right-hand side at
 // index `count_unknowns`.
 struct inverse_problem {
-    int col_phases = 0;                    // first phase column
-    int col_redox = 0;                     // first redox column
-    int col_epsilon = 0;                   // first balance-epsilon column
-    int col_ph = 0;                        // first pH-epsilon column
-    int col_water = 0;                     // water-epsilon column
-    int col_isotopes = 0;                  // first isotope-epsilon column (none are built)
-    int col_phase_isotopes = 0;            // first phase-isotope column (none are built)
-    int count_unknowns = 0;                // number of unknowns; the right-hand side column
-    int max_col = 0;                       // entries per row
-    int row_mb = 0;                        // first mass-balance row = number of objective rows
-    int row_fract = 0;                     // water row; the final-fraction row follows
-    int row_charge = 0;                    // first charge row
-    int row_carbon = 0;                    // first alkalinity-relation row
-    int row_isotopes = 0;                  // first isotope row
-    int row_epsilon = 0;                   // first inequality row
-    int count_rows = 0;                    // rows built
-    double toler = 1e-10;                  // solver tolerance
-    std::vector<double> array;             // count_rows x max_col, row-major
-    std::vector<std::string> col_name;     // per column
-    std::vector<std::string> row_name;     // per row
-    std::vector<double> delta;             // per column: +1 >= 0, -1 <= 0, 0 free
-    std::vector<double> solution;          // last solution vector, per column
-    std::vector<double> range_min;         // per column, minimum of the last range calculation
-    std::vector<double> range_max;         // per column, maximum
-    double error = 0.0;                    // sum of weighted residuals of the last cl1 call
-    cl1_work work;                         // cl1 storage kept for the whole search
+    int col_phases = 0;                 // first phase column
+    int col_redox = 0;                  // first redox column
+    int col_epsilon = 0;                // first balance-epsilon column
+    int col_ph = 0;                     // first pH-epsilon column
+    int col_water = 0;                  // water-epsilon column
+    int col_isotopes = 0;               // first isotope-epsilon column (none are built)
+    int col_phase_isotopes = 0;         // first phase-isotope column (none are built)
+    int count_unknowns = 0;             // number of unknowns; the right-hand side column
+    int max_col = 0;                    // entries per row
+    int row_mb = 0;                     // first mass-balance row = number of objective rows
+    int row_fract = 0;                  // water row; the final-fraction row follows
+    int row_charge = 0;                 // first charge row
+    int row_carbon = 0;                 // first alkalinity-relation row
+    int row_isotopes = 0;               // first isotope row
+    int row_epsilon = 0;                // first inequality row
+    int count_rows = 0;                 // rows built
+    double toler = 1e-10;               // solver tolerance
+    std::vector<double> array;          // count_rows x max_col, row-major
+    std::vector<std::string> col_name;  // per column
+    std::vector<std::string> row_name;  // per row
+    std::vector<double> delta;          // per column: +1 >= 0, -1 <= 0, 0 free
+    std::vector<double> solution;       // last solution vector, per column
+    std::vector<double> range_min;      // per column, minimum of the last range calculation
+    std::vector<double> range_max;      // per column, maximum
+    double error = 0.0;                 // sum of weighted residuals of the last cl1 call
+    cl1_work work;                      // cl1 storage kept for the whole search
 };
 
 // Global state
-extern std::vector<std::unique_ptr<struct inverse>> inverse_list;  // definitions in order; empty at start
-extern inverse_problem inv_problem;  // problem of the definition in use; reset per definition
-extern struct inverse* inverse_in_use;      // definition being calculated; null outside the calculation
-extern int cl1_calls;                // cl1 calls of the current definition; 0 at start
-extern double sum_delta_over_u;      // sum of |delta| / uncertainty of the last printed model; 0
-extern double max_fractional_error;  // largest |delta / input| of the last printed model; 0
-extern int inverse_models_found;     // models found so far in the current definition; 0
+extern std::vector<std::unique_ptr<struct inverse>>
+    inverse_list;                       // definitions in order; empty at start
+extern inverse_problem inv_problem;     // problem of the definition in use; reset per definition
+extern struct inverse* inverse_in_use;  // definition being calculated; null outside the calculation
+extern int cl1_calls;                   // cl1 calls of the current definition; 0 at start
+extern double sum_delta_over_u;         // sum of |delta| / uncertainty of the last printed model; 0
+extern double max_fractional_error;     // largest |delta / input| of the last printed model; 0
+extern int inverse_models_found;        // models found so far in the current definition; 0
 
 // Reads an INVERSE_MODELING block with the keyword line current. A definition of the same
 // number is replaced. Input errors are reported and counted; reading goes on. Returns the

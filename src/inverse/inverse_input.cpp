@@ -134,8 +134,9 @@ void read_isotope_line(struct inverse& inv, const std::string& text, std::size_t
         return;
     }
     const std::string element = u.name.substr(0, u.name.find('('));
-    const bool known = std::any_of(inv.isotopes.begin(), inv.isotopes.end(),
-                                   [&](const inverse_isotope& i) { return i.element_name == element; });
+    const bool known =
+        std::any_of(inv.isotopes.begin(), inv.isotopes.end(),
+                    [&](const inverse_isotope& i) { return i.element_name == element; });
     if (!known) {
         inv.isotopes.push_back({u.isotope_number, element});
     }
@@ -203,12 +204,28 @@ struct inverse& inverse_append() {
 }
 
 int read_inverse_block() {
-    static const std::vector<std::string> options = {
-        "solutions",    "uncertainty", "uncertainties",     "balances",        "phase_data",
-        "range",        "minimal",     "minimum",           "balance",         "bal",
-        "sol",          "phases",      "ranges",            "tolerance",       "u_water",
-        "uncertainty_water", "force",  "force_solution",    "force_solutions", "isotopes",
-        "mineral_water", "phase"};
+    static const std::vector<std::string> options = {"solutions",
+                                                     "uncertainty",
+                                                     "uncertainties",
+                                                     "balances",
+                                                     "phase_data",
+                                                     "range",
+                                                     "minimal",
+                                                     "minimum",
+                                                     "balance",
+                                                     "bal",
+                                                     "sol",
+                                                     "phases",
+                                                     "ranges",
+                                                     "tolerance",
+                                                     "u_water",
+                                                     "uncertainty_water",
+                                                     "force",
+                                                     "force_solution",
+                                                     "force_solutions",
+                                                     "isotopes",
+                                                     "mineral_water",
+                                                     "phase"};
     int n_user = 1;
     int n_user_end = 1;
     std::string description;

@@ -66,8 +66,8 @@ void compute_ranges(const struct inverse& inv, std::uint32_t mask) {
             const double target = (pass == 0 ? -1.0 : 1.0) * std::fabs(inv.range_limit);
             std::vector<double> copy = p.array;
             std::fill(copy.begin(),
-                      copy.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(p.row_mb) *
-                                                                 width),
+                      copy.begin() +
+                          static_cast<std::ptrdiff_t>(static_cast<std::size_t>(p.row_mb) * width),
                       0.0);
             // Pull the unknown towards the target while every condition of the model holds.
             copy[static_cast<std::size_t>(d)] = 1.0;
@@ -80,8 +80,9 @@ void compute_ranges(const struct inverse& inv, std::uint32_t mask) {
             const double value = p.solution[static_cast<std::size_t>(d)];
             (pass == 0 ? p.range_min : p.range_max)[static_cast<std::size_t>(d)] = value;
             if (!check_solution(p.solution)) {
-                report_error(format_message(pass == 0 ? "Cl1 failed in min range calculation for %s\n"
-                                                      : "Cl1 failed in max range calculation for %s\n",
+                report_error(format_message(pass == 0
+                                                ? "Cl1 failed in min range calculation for %s\n"
+                                                : "Cl1 failed in max range calculation for %s\n",
                                             p.col_name[static_cast<std::size_t>(d)].c_str()));
             }
         }
@@ -131,7 +132,8 @@ void print_model(const struct inverse& inv) {
         if (alkalinity != nullptr) {
             alkalinity->total = sol->total_alkalinity;
         }
-        std::fprintf(output_file, "\nSolution %d: %s\n", sol->user_number, sol->description.c_str());
+        std::fprintf(output_file, "\nSolution %d: %s\n", sol->user_number,
+                     sol->description.c_str());
         std::fprintf(output_file, "\n%15.15s   %12.12s   %12.12s   %12.12s\n", "  ", "Input",
                      "Delta", "Input+Delta");
         if (inv.has_carbon) {
@@ -174,12 +176,13 @@ void print_model(const struct inverse& inv) {
                  "Minimum", "Maximum");
     for (int k = 0; k < s_count; ++k) {
         std::fprintf(output_file, "%11s%4d   %12.3e   %12.3e   %12.3e\n", "Solution",
-                     inv.solutions[static_cast<std::size_t>(k)], zeroed(x[static_cast<std::size_t>(k)]),
+                     inv.solutions[static_cast<std::size_t>(k)],
+                     zeroed(x[static_cast<std::size_t>(k)]),
                      zeroed(p.range_min[static_cast<std::size_t>(k)]),
                      zeroed(p.range_max[static_cast<std::size_t>(k)]));
     }
-    std::fprintf(output_file, "\n%-25.25s   %2s   %12.12s   %12.12s\n", "Phase mole transfers:", " ",
-                 "Minimum", "Maximum");
+    std::fprintf(output_file, "\n%-25.25s   %2s   %12.12s   %12.12s\n",
+                 "Phase mole transfers:", " ", "Minimum", "Maximum");
     for (int j = 0; j < p_count; ++j) {
         const std::size_t col = static_cast<std::size_t>(p.col_phases + j);
         if (!nonzero(x[col], p.toler) && !nonzero(p.range_min[col], p.toler) &&

@@ -71,8 +71,8 @@ void separator() {
 
 }  // namespace
 
-bool solve_reduced(const struct inverse& inv, const std::vector<double>& array, const std::uint32_t mask,
-                   const int iteration_limit, int& kode) {
+bool solve_reduced(const struct inverse& inv, const std::vector<double>& array,
+                   const std::uint32_t mask, const int iteration_limit, int& kode) {
     inverse_problem& p = inv_problem;
     const int s_count = static_cast<int>(inv.solutions.size());
     const int p_count = static_cast<int>(inv.phases.size());
@@ -146,9 +146,8 @@ bool solve_reduced(const struct inverse& inv, const std::vector<double>& array, 
         }
     }
     const int stride = n + 2;
-    std::vector<double> q(static_cast<std::size_t>(rows.size() + 2) *
-                              static_cast<std::size_t>(stride),
-                          0.0);
+    std::vector<double> q(
+        static_cast<std::size_t>(rows.size() + 2) * static_cast<std::size_t>(stride), 0.0);
     for (std::size_t ri = 0; ri < rows.size(); ++ri) {
         double* out = &q[ri * static_cast<std::size_t>(stride)];
         for (int ci = 0; ci < n; ++ci) {
@@ -177,8 +176,9 @@ bool solve_reduced(const struct inverse& inv, const std::vector<double>& array, 
         std::fprintf(output_file, "\nA and B arrays:\n\n");
         for (std::size_t ri = 0; ri < rows.size(); ++ri) {
             for (int ci = 0; ci <= n; ++ci) {
-                std::fprintf(output_file, "%11.2e", q[ri * static_cast<std::size_t>(stride) +
-                                                      static_cast<std::size_t>(ci)]);
+                std::fprintf(
+                    output_file, "%11.2e",
+                    q[ri * static_cast<std::size_t>(stride) + static_cast<std::size_t>(ci)]);
                 if ((ci + 1) % 8 == 0 || ci == n) {
                     std::fprintf(output_file, "\n");
                 }
@@ -186,26 +186,31 @@ bool solve_reduced(const struct inverse& inv, const std::vector<double>& array, 
         }
         std::fprintf(output_file, "\nInput delta vector:\n");
         for (int ci = 0; ci < n; ++ci) {
-            std::fprintf(output_file, "%6d  %-12.12s %10.2e\n", ci,
-                         p.col_name[static_cast<std::size_t>(columns[static_cast<std::size_t>(ci)])]
-                             .c_str(),
-                         x[static_cast<std::size_t>(ci)]);
+            std::fprintf(
+                output_file, "%6d  %-12.12s %10.2e\n", ci,
+                p.col_name[static_cast<std::size_t>(columns[static_cast<std::size_t>(ci)])].c_str(),
+                x[static_cast<std::size_t>(ci)]);
         }
         std::fprintf(output_file, "k, l, m, n, max_col, max_row\t%d\t%d\t%d\t%d\t%d\t%d\n", k_rows,
                      l_rows, m_rows, n, stride, static_cast<int>(rows.size()) + 2);
     }
     int iter = iteration_limit;
     double error = 0.0;
-    kode = cl1(k_rows, l_rows, m_rows, n, stride, q, 1, p.toler, iter, x, res, error, nullptr);
+    kode = cl1(k_rows, l_rows, m_rows, n, stride, q, 1, p.toler, iter, x, res, error, &p.work);
     ++cl1_calls;
     if (debug_inverse) {
         std::fprintf(output_file, "kode: %d\titer: %d\terror: %e\n", kode, iter, error);
         std::fprintf(output_file, "\nsolution vector:\n");
         for (int ci = 0; ci < n; ++ci) {
-            std::fprintf(output_file, "%6d  %-12.12s %10.2e\n", ci,
-                         p.col_name[static_cast<std::size_t>(columns[static_cast<std::size_t>(ci)])]
-                             .c_str(),
-                         x[static_cast<std::size_t>(ci)]);
+            std::fprintf(
+                output_file, "%6d  %-12.12s %10.2e\n", ci,
+                p.col_name[static_cast<std::size_t>(columns[static_cast<std::size_t>(ci)])].c_str(),
+                x[static_cast<std::size_t>(ci)]);
+        }
+        std::fprintf(output_file, "\nresidual vector:\n");
+        for (std::size_t ri = 0; ri < rows.size(); ++ri) {
+            std::fprintf(output_file, "%6d  %-12.12s %10.2e\n", static_cast<int>(ri),
+                         p.row_name[static_cast<std::size_t>(rows[ri])].c_str(), res[ri]);
         }
     }
     p.error = error;
@@ -235,7 +240,8 @@ bool check_solution(const std::vector<double>& x) {
     bool ok = true;
     for (int r = p.row_mb; r < p.count_rows; ++r) {
         double sum = 0.0;
-        const double* row = &p.array[static_cast<std::size_t>(r) * static_cast<std::size_t>(p.max_col)];
+        const double* row =
+            &p.array[static_cast<std::size_t>(r) * static_cast<std::size_t>(p.max_col)];
         for (int c = 0; c < p.count_unknowns; ++c) {
             sum += row[c] * x[static_cast<std::size_t>(c)];
         }
@@ -274,9 +280,10 @@ bool check_solutions_alone(const struct inverse& inv) {
     for (int k = 0; k < s_count; ++k) {
         std::vector<double> copy = p.array;
         const auto zero_row = [&](const int r) {
-            std::fill(copy.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(r) * width),
-                      copy.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(r + 1) * width),
-                      0.0);
+            std::fill(
+                copy.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(r) * width),
+                copy.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(r + 1) * width),
+                0.0);
         };
         // Only the charge balance of solution k within its uncertainties remains, with its
         // fraction fixed at 1.
@@ -285,8 +292,8 @@ bool check_solutions_alone(const struct inverse& inv) {
         }
         const int fract_row = p.row_fract + 1;
         copy[static_cast<std::size_t>(fract_row) * width + static_cast<std::size_t>(k)] = 1.0;
-        copy[static_cast<std::size_t>(fract_row) * width + static_cast<std::size_t>(p.count_unknowns)] =
-            1.0;
+        copy[static_cast<std::size_t>(fract_row) * width +
+             static_cast<std::size_t>(p.count_unknowns)] = 1.0;
         for (int j = 0; j < s_count; ++j) {
             if (j != k) {
                 zero_row(p.row_charge + j);
@@ -300,12 +307,13 @@ bool check_solutions_alone(const struct inverse& inv) {
         // own remain, otherwise the final solution's fraction column is zero in every kept
         // row.
         int kode = 0;
-        const bool optimal = solve_reduced(inv, copy, mask | (1u << (p_count + s_count - 1)), 200,
-                                           kode);
+        const bool optimal =
+            solve_reduced(inv, copy, mask | (1u << (p_count + s_count - 1)), 200, kode);
         if (!optimal) {
-            report_error(format_message("Not possible to balance solution %d with input "
-                                        "uncertainties.",
-                                        inv.solutions[static_cast<std::size_t>(k)]));
+            report_error(
+                format_message("Not possible to balance solution %d with input "
+                               "uncertainties.",
+                               inv.solutions[static_cast<std::size_t>(k)]));
             all_ok = false;
         }
     }
@@ -395,8 +403,9 @@ void search_models(const struct inverse& inv) {
     if (!check_solutions_alone(inv)) {
         report_error("Calculations terminating.", true);
     }
-    const std::uint32_t initial_bits = (1u << (s_count - 1)) - 1u;
-    for (std::uint32_t e = (1u << s_count) - 1u; (e & initial_bits) != 0; --e) {
+    // 64-bit counters: with 32 solutions a 32-bit shift by s_count would overflow.
+    const std::uint64_t initial_bits = (std::uint64_t{1} << (s_count - 1)) - 1u;
+    for (std::uint64_t e = (std::uint64_t{1} << s_count) - 1u; (e & initial_bits) != 0; --e) {
         bool next_subset = false;
         for (int r = p_count; r >= 0 && !next_subset; --r) {
             // The r-element subsets of the phases in lexicographic order.
@@ -406,7 +415,7 @@ void search_models(const struct inverse& inv) {
             }
             bool candidate_seen = false;
             for (;;) {
-                std::uint32_t mask = e << p_count;
+                std::uint32_t mask = static_cast<std::uint32_t>(e << p_count);
                 for (const int j : pick) {
                     mask |= 1u << j;
                 }

@@ -21,9 +21,9 @@ namespace {
 constexpr double objective_weight = 0.0009765625;
 
 double& cell(const int row, const int col) {
-    return inv_problem.array[static_cast<std::size_t>(row) *
-                                 static_cast<std::size_t>(inv_problem.max_col) +
-                             static_cast<std::size_t>(col)];
+    return inv_problem
+        .array[static_cast<std::size_t>(row) * static_cast<std::size_t>(inv_problem.max_col) +
+               static_cast<std::size_t>(col)];
 }
 
 // Zeroes the column in every row built so far.
@@ -93,8 +93,8 @@ void compute_alkalinity_derivatives(struct inverse& inv) {
     const std::size_t s_count = inv.solutions.size();
     inv.dalk_dph.assign(s_count, 0.0);
     inv.dalk_dc.assign(s_count, 0.0);
-    const master* carbon = carbonate_species != nullptr ? carbonate_species->secondary_master
-                                                        : nullptr;
+    const master* carbon =
+        carbonate_species != nullptr ? carbonate_species->secondary_master : nullptr;
     int carbon_balance = -1;
     for (std::size_t i = 0; i < inv.balances.size(); ++i) {
         if (carbon != nullptr && inv.balances[i].master == carbon) {
@@ -105,9 +105,9 @@ void compute_alkalinity_derivatives(struct inverse& inv) {
         int index = 0;
         const solution* sol = solution_bsearch(inv.solutions[k], index);
         if (sol == nullptr) {
-            report_error(format_message("Solution %d for inverse modeling not found.",
-                                        inv.solutions[k]),
-                         true);
+            report_error(
+                format_message("Solution %d for inverse modeling not found.", inv.solutions[k]),
+                true);
         }
         double carbon_moles = 0.0;
         for (const analysis_entry& a : sol->analyses) {
@@ -127,9 +127,9 @@ void compute_alkalinity_derivatives(struct inverse& inv) {
         }
         const double dph = inv.ph_uncertainty[k];
         struct perturbation {
-            int number;         // temporary solution number
-            double ph_shift;    // added to pH
-            double c_shift;     // added to the C(4) molality
+            int number;       // temporary solution number
+            double ph_shift;  // added to pH
+            double c_shift;   // added to the C(4) molality
         };
         std::vector<perturbation> copies = {{-5, dph, 0.0}, {-4, -dph, 0.0}};
         if (dc != 0.0) {
@@ -218,8 +218,8 @@ void setup_inverse(struct inverse& inv) {
     p.row_carbon = p.row_charge + s_count;
     p.row_isotopes = p.row_carbon + s_count;
     p.row_epsilon = p.row_isotopes + i_count;
-    const int max_row = (3 * p_count + 1) * i_count + 7 + e_count +
-                        (3 * (e_count + u_count) + 5) * s_count;
+    const int max_row =
+        (3 * p_count + 1) * i_count + 7 + e_count + (3 * (e_count + u_count) + 5) * s_count;
     p.array.assign(static_cast<std::size_t>(max_row) * static_cast<std::size_t>(p.max_col), 0.0);
     p.col_name.assign(static_cast<std::size_t>(p.max_col), std::string());
     p.row_name.assign(static_cast<std::size_t>(max_row), std::string());
@@ -278,8 +278,7 @@ void setup_inverse(struct inverse& inv) {
         load_solution_totals(*sol, alkalinity);
         for (const analysis_entry& a : sol->analyses) {
             const master* m = master_find(a.name);
-            if (m != nullptr && m != alkalinity &&
-                row_of(m) < 0) {
+            if (m != nullptr && m != alkalinity && row_of(m) < 0) {
                 report_warning(format_message(
                     "%s is included in solution %d, but is not included as a mass-balance "
                     "constraint.",
@@ -343,11 +342,11 @@ void setup_inverse(struct inverse& inv) {
         for (std::size_t t = 0; t < rxn.token.size(); ++t) {
             const master* m = token_master(rxn.token[t]);
             if (m == nullptr) {
-                report_error(format_message("Subroutine setup_inverse, element not found, %s.",
-                                            rxn.token[t].species != nullptr
-                                                ? rxn.token[t].species->name.c_str()
-                                                : "?"),
-                             true);
+                report_error(
+                    format_message(
+                        "Subroutine setup_inverse, element not found, %s.",
+                        rxn.token[t].species != nullptr ? rxn.token[t].species->name.c_str() : "?"),
+                    true);
             }
             const int row = token_row(inv, m, master_row);
             if (row < 0) {
@@ -392,7 +391,8 @@ void setup_inverse(struct inverse& inv) {
     for (int k = 0; k < s_count; ++k) {
         const int row = new_row(format_message("%s %d", "charge", k));
         for (int i = 0; i < e_count; ++i) {
-            cell(row, eps_col(i, k)) = master_charge(inv.balances[static_cast<std::size_t>(i)].master);
+            cell(row, eps_col(i, k)) =
+                master_charge(inv.balances[static_cast<std::size_t>(i)].master);
         }
     }
     // Alkalinity follows the adjustments of pH and carbon.
@@ -481,10 +481,10 @@ void setup_inverse(struct inverse& inv) {
     // Objective row names.
     for (int i = 0; i < e_count; ++i) {
         for (int k = 0; k < s_count; ++k) {
-            p.row_name[static_cast<std::size_t>(i * s_count + k)] =
-                format_message("%s %s %d", "optimize",
-                               inv.balances[static_cast<std::size_t>(i)].master->element->name.c_str(),
-                               inv.solutions[static_cast<std::size_t>(k)]);
+            p.row_name[static_cast<std::size_t>(i * s_count + k)] = format_message(
+                "%s %s %d", "optimize",
+                inv.balances[static_cast<std::size_t>(i)].master->element->name.c_str(),
+                inv.solutions[static_cast<std::size_t>(k)]);
         }
     }
     for (int k = 0; k < s_count; ++k) {
@@ -495,7 +495,7 @@ void setup_inverse(struct inverse& inv) {
         format_message("%s %s", "optimize", "water");
     for (int j = 0; j < p_count; ++j) {
         const int direction = inv.phases[static_cast<std::size_t>(j)].direction;
-        p.delta[static_cast<std::size_t>(p.col_phases + j)] = direction < 0 ? -1.0
+        p.delta[static_cast<std::size_t>(p.col_phases + j)] = direction < 0   ? -1.0
                                                               : direction > 0 ? 1.0
                                                                               : 0.0;
     }
@@ -504,10 +504,12 @@ void setup_inverse(struct inverse& inv) {
     }
     if (debug_inverse) {
         for (int c = 0; c < p.count_unknowns; ++c) {
-            std::fprintf(output_file, "%d\t%s\n", c, p.col_name[static_cast<std::size_t>(c)].c_str());
+            std::fprintf(output_file, "%d\t%s\n", c,
+                         p.col_name[static_cast<std::size_t>(c)].c_str());
         }
         for (int r = 0; r < p.count_rows; ++r) {
-            std::fprintf(output_file, "%d\t%s\n", r, p.row_name[static_cast<std::size_t>(r)].c_str());
+            std::fprintf(output_file, "%d\t%s\n", r,
+                         p.row_name[static_cast<std::size_t>(r)].c_str());
             for (int c = 0; c <= p.count_unknowns; ++c) {
                 std::fprintf(output_file, "%11.2e", cell(r, c));
                 if ((c + 1) % 8 == 0 || c == p.count_unknowns) {
@@ -550,16 +552,18 @@ int calculate_inverse_models() {
         cl1_calls = 0;
         inverse_models_found = 0;
         if (inv->phases.size() + inv->solutions.size() > 32) {
-            report_error(format_message("Inverse modeling %d: at most 32 phases and solutions "
-                                        "together can be searched.",
-                                        inv->user_number));
+            report_error(
+                format_message("Inverse modeling %d: at most 32 phases and solutions "
+                               "together can be searched.",
+                               inv->user_number));
             inv->newly_defined = false;
             continue;
         }
         if (!inv->isotopes.empty()) {
-            report_warning(format_message("INVERSE_MODELING %d: isotope balances are not "
-                                          "calculated; the -isotopes data are ignored.",
-                                          inv->user_number));
+            report_warning(
+                format_message("INVERSE_MODELING %d: isotope balances are not "
+                               "calculated; the -isotopes data are ignored.",
+                               inv->user_number));
         }
         setup_inverse(*inv);
         // The speciation of the perturbed solutions changed the number on the status line.
