@@ -44,8 +44,8 @@ bool read_option_value(const std::size_t pos, const char* quantity, double& valu
 int read_gas_phase_block() {
     // Matched by prefix in this order, so -temp means temperature and -equil equilibrate.
     static const std::vector<std::string> options = {
-        "pressure",       "volume",       "temp",        "temperature", "fixed_pressure",
-        "fixed_volume",   "equilibrium",  "equilibrate", "equil",
+        "pressure",     "volume",      "temp",        "temperature", "fixed_pressure",
+        "fixed_volume", "equilibrium", "equilibrate", "equil",
     };
     int n_user = 1;
     int n_user_end = 1;
@@ -141,8 +141,9 @@ int read_gas_phase_block() {
         }
         gas.components.push_back(comp);
     }
-    std::stable_sort(gas.components.begin(), gas.components.end(),
-                     [](const gas_component& a, const gas_component& b) { return a.name < b.name; });
+    std::stable_sort(
+        gas.components.begin(), gas.components.end(),
+        [](const gas_component& a, const gas_component& b) { return a.name < b.name; });
     return cls;
 }
 

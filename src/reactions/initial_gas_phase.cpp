@@ -69,8 +69,7 @@ int calculate_initial_gas_phases(const bool print) {
         if (gas->equilibrate_with_solution) {
             if (print) {
                 if (first) {
-                    print_heading("Beginning of initial gas_phase-composition calculations.",
-                                  true);
+                    print_heading("Beginning of initial gas_phase-composition calculations.", true);
                 }
                 print_heading(format_message("Gas_Phase %d.\t%.350s", gas->user_number,
                                              gas->description.c_str()),

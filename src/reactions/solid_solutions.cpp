@@ -229,15 +229,15 @@ bool bisect(F f, double t_low, double t_high, double& root) {
 
 // The phase-diagram quantities of a binary Guggenheim solid solution at one temperature.
 struct binary_analysis {
-    bool critical = false;            // a critical point exists above 0 K
-    double critical_x = 0.0;          // its mole fraction of component 2
-    double critical_tk = 0.0;         // its temperature, kelvin
-    bool spinodal = false;            // the temperature is below the critical temperature
-    bool spinodal_found = false;      // both spinodal points were found
-    double spinodal_low = 0.0;        // mole fractions of component 2 at the spinodal points
+    bool critical = false;        // a critical point exists above 0 K
+    double critical_x = 0.0;      // its mole fraction of component 2
+    double critical_tk = 0.0;     // its temperature, kelvin
+    bool spinodal = false;        // the temperature is below the critical temperature
+    bool spinodal_found = false;  // both spinodal points were found
+    double spinodal_low = 0.0;    // mole fractions of component 2 at the spinodal points
     double spinodal_high = 0.0;
-    bool gap_found = false;           // the miscibility gap was found
-    double gap_low = 0.0;             // mole fractions of component 2 at the gap edges
+    bool gap_found = false;  // the miscibility gap was found
+    double gap_low = 0.0;    // mole fractions of component 2 at the gap edges
     double gap_high = 0.0;
 };
 
@@ -368,8 +368,7 @@ bool convert_parameters(const s_s& ss, const double tk, const bool have_k, const
             // ln lambda1 = x^2 a0 + x^2 (4x - 3) a1, ln lambda2 = xc^2 a0 + xc^2 (4x - 1) a1.
             const double x1 = p[2];
             const double xc2 = 1.0 - p[3];
-            if (p[0] > 0.0 && p[1] > 0.0 && x1 >= 0.0 && x1 <= 1.0 && p[3] >= 0.0 &&
-                p[3] <= 1.0 &&
+            if (p[0] > 0.0 && p[1] > 0.0 && x1 >= 0.0 && x1 <= 1.0 && p[3] >= 0.0 && p[3] <= 1.0 &&
                 solve_pair({x1 * x1, x1 * x1 * (4.0 * x1 - 3.0), xc2 * xc2,
                             xc2 * xc2 * (4.0 * p[3] - 1.0)},
                            std::log(p[0]), std::log(p[1]), a0, a1)) {
@@ -413,16 +412,14 @@ bool convert_parameters(const s_s& ss, const double tk, const bool have_k, const
             const double cp = 1.0 - xp;
             const double cq = 1.0 - xq;
             if (inside_open_unit(xp) && inside_open_unit(xq) && xp < xq &&
-                solve_pair({xp * xp - xq * xq,
-                            (4.0 * xp - 3.0) * xp * xp - (4.0 * xq - 3.0) * xq * xq,
-                            cp * cp - cq * cq,
-                            cp * cp * (4.0 * xp - 1.0) - cq * cq * (4.0 * xq - 1.0)},
-                           std::log(cq / cp), std::log(xq / xp), a0, a1)) {
+                solve_pair(
+                    {xp * xp - xq * xq, (4.0 * xp - 3.0) * xp * xp - (4.0 * xq - 3.0) * xq * xq,
+                     cp * cp - cq * cq, cp * cp * (4.0 * xp - 1.0) - cq * cq * (4.0 * xq - 1.0)},
+                    std::log(cq / cp), std::log(xq / xp), a0, a1)) {
                 return true;
             }
             message = format_message(
-                "No solution possible for A0 and A1 calculation from miscibility gap, %s.\n",
-                name);
+                "No solution possible for A0 and A1 calculation from miscibility gap, %s.\n", name);
             return false;
         }
         case s_s_spinodal_gap: {
@@ -430,8 +427,8 @@ bool convert_parameters(const s_s& ss, const double tk, const bool have_k, const
             const double x1 = p[0];
             const double x2 = p[1];
             if (inside_open_unit(x1) && inside_open_unit(x2) && x1 != x2 &&
-                solve_pair({2.0, 12.0 * x1 - 6.0, 2.0, 12.0 * x2 - 6.0},
-                           1.0 / (x1 * (1.0 - x1)), 1.0 / (x2 * (1.0 - x2)), a0, a1)) {
+                solve_pair({2.0, 12.0 * x1 - 6.0, 2.0, 12.0 * x2 - 6.0}, 1.0 / (x1 * (1.0 - x1)),
+                           1.0 / (x2 * (1.0 - x2)), a0, a1)) {
                 return true;
             }
             message = format_message(
@@ -491,8 +488,8 @@ bool convert_parameters(const s_s& ss, const double tk, const bool have_k, const
 }
 
 // The description written when a binary solid solution is defined.
-void print_description(const s_s& ss, const double tk, const binary_analysis& b,
-                       const bool have_k, const double log_k1, const double log_k2) {
+void print_description(const s_s& ss, const double tk, const binary_analysis& b, const bool have_k,
+                       const double log_k1, const double log_k2) {
     FILE* out = output_file;
     if (out == nullptr) {
         return;
@@ -522,8 +519,8 @@ void print_description(const s_s& ss, const double tk, const binary_analysis& b,
             std::fprintf(out, "Failed to find second spinodal point.\n");
         }
         if (b.gap_found) {
-            std::fprintf(out, "\t   Miscibility-gap fractions, component 2: %g\t%g\n",
-                         b.gap_low, b.gap_high);
+            std::fprintf(out, "\t   Miscibility-gap fractions, component 2: %g\t%g\n", b.gap_low,
+                         b.gap_high);
         } else {
             std::fprintf(out, "Failed to find miscibility gap.\n");
         }
@@ -597,11 +594,24 @@ int read_solid_solutions_block() {
     // Matched by prefix in this order: -comp is -component, -t is -temp, -m is
     // -miscibility_gap.
     static const std::vector<std::string> options = {
-        "component",        "comp",          "parms",          "gugg_nondimensional",
-        "gugg_kj",          "activity_coefficients",           "distribution_coefficients",
-        "miscibility_gap",  "spinodal_gap",  "critical_point", "alyotropic_point",
-        "temp",             "tempk",         "tempc",          "thompson",
-        "margules",         "comp1",         "comp2",
+        "component",
+        "comp",
+        "parms",
+        "gugg_nondimensional",
+        "gugg_kj",
+        "activity_coefficients",
+        "distribution_coefficients",
+        "miscibility_gap",
+        "spinodal_gap",
+        "critical_point",
+        "alyotropic_point",
+        "temp",
+        "tempk",
+        "tempc",
+        "thompson",
+        "margules",
+        "comp1",
+        "comp2",
     };
     enum : int {
         opt_component = 0,
@@ -855,14 +865,12 @@ void complete_s_s_assemblages() {
         // its phase, so a phase can belong to one solid solution of an assemblage only.
         std::vector<const phase*> seen;
         for (s_s& ss : a->solid_solutions) {
-            bool bound = true;
             for (s_s_component& comp : ss.components) {
                 comp.phase = phase_find(comp.name);
                 if (comp.phase == nullptr) {
                     report_error(format_message("Phase not found in data base, %s, assemblage %d.",
                                                 comp.name.c_str(), a->user_number));
                     ++input_error_count;
-                    bound = false;
                 } else if (std::find(seen.begin(), seen.end(), comp.phase) != seen.end()) {
                     report_error(format_message(
                         "Phase %s is a component of more than one solid solution, assemblage %d.",
@@ -883,9 +891,9 @@ void complete_s_s_assemblages() {
                 }
                 comp.initial_moles = comp.moles;
             }
-            if (ss.components.size() == 2 && (bound || (ss.parameter_form != s_s_alyotropic_point &&
-                                                         ss.parameter_form !=
-                                                             s_s_distribution_coefficients))) {
+            // A form that needs the end members' log K is skipped when a phase is missing;
+            // that error has been counted.
+            if (ss.components.size() == 2) {
                 solid_solution_parameters(ss.parameter_temperature, ss, true);
             }
         }

@@ -134,8 +134,7 @@ TEST_F(GasPhase, BlockErrorsAreNamedAndCounted) {
         restart();
         read_only(std::string("GAS_PHASE 1\n") + c.block + "    CO2(g) 0.1\nEND\n");
         EXPECT_EQ(c.errors, input_error_count);
-        EXPECT_NE(std::string::npos, output().find(std::string("ERROR: ") + c.message))
-            << output();
+        EXPECT_NE(std::string::npos, output().find(std::string("ERROR: ") + c.message)) << output();
         // The offending line follows the message (as echoed: an option without its dash).
         const std::string text = output();
         const std::size_t at = text.find(std::string("ERROR: ") + c.message);
@@ -171,8 +170,8 @@ TEST_F(GasPhase, PartialPressuresBecomeMolesByTheIdealGasLaw) {
     for (const moles_case& c : cases) {
         SCOPED_TRACE(c.options);
         restart();
-        read_only(format_message("GAS_PHASE 1\n%s    CO2(g) %g\n    O2(g) 0.01\nEND\n",
-                                 c.options, c.pressure));
+        read_only(format_message("GAS_PHASE 1\n%s    CO2(g) %g\n    O2(g) 0.01\nEND\n", c.options,
+                                 c.pressure));
         ASSERT_EQ(0, input_error_count) << output();
         consistency_pass();
         const gas_phase* g = gas_numbered(1);
@@ -227,7 +226,8 @@ TEST_F(GasPhase, ConsistencyErrorsStopTheRun) {
         EXPECT_THROW(consistency_pass(), stop_run);
         EXPECT_EQ(c.occurrences, count_of(output(), std::string("ERROR: ") + c.message))
             << output();
-        EXPECT_NE(std::string::npos, output().find("Calculations terminating due to input errors."));
+        EXPECT_NE(std::string::npos,
+                  output().find("Calculations terminating due to input errors."));
     }
 }
 
@@ -274,8 +274,7 @@ TEST_F(GasPhase, InitialGasPhaseHoldsThePressuresOfItsSolution) {
 
 TEST_F(GasPhase, InitialGasPhaseWithoutItsSolutionStops) {
     load_database();
-    use_input_text(
-        "GAS_PHASE 1\n    -fixed_volume\n    -equilibrate 5\n    CO2(g)\nEND\n");
+    use_input_text("GAS_PHASE 1\n    -fixed_volume\n    -equilibrate 5\n    CO2(g)\nEND\n");
     read_simulation();
     consistency_pass();
     EXPECT_THROW(calculate_initial_gas_phases(true), stop_run);
@@ -292,11 +291,12 @@ TEST_F(GasPhase, FixedPressureFollowsHenrysLaw) {
     for (const pressure_case& c : cases) {
         SCOPED_TRACE(c.pressure);
         restart();
-        run_with_gases(format_message("SOLUTION 1\n"
-                                      "GAS_PHASE 1\n    -fixed_pressure\n    -pressure %g\n"
-                                      "    -volume 10\n    CO2(g) %g\n"
-                                      "SAVE solution 2\nSAVE gas_phase 2\nEND\n",
-                                      c.pressure, c.pressure));
+        run_with_gases(
+            format_message("SOLUTION 1\n"
+                           "GAS_PHASE 1\n    -fixed_pressure\n    -pressure %g\n"
+                           "    -volume 10\n    CO2(g) %g\n"
+                           "SAVE solution 2\nSAVE gas_phase 2\nEND\n",
+                           c.pressure, c.pressure));
         // The gas equation converges to the tolerance in the total pressure.
         EXPECT_NEAR(std::log10(c.pressure) + log_k_co2_gas, log_activity("CO2"),
                     10 * t_conv / std::log(10.0));

@@ -93,8 +93,7 @@ double saturation_index(const std::string& phase_name) {
     if (phase_name == "Siderite") {
         return log_activity("Fe+2") + log_activity("CO3-2") - log_k_siderite;
     }
-    return log_activity("Ca+2") + log_activity("SO4-2") + 2.0 * log_activity("H2O") -
-           log_k_gypsum;
+    return log_activity("Ca+2") + log_activity("SO4-2") + 2.0 * log_activity("H2O") - log_k_gypsum;
 }
 
 TEST_F(SolidSolution, BlockReadsSolidSolutionsComponentsAndParameters) {
@@ -149,9 +148,10 @@ TEST_F(SolidSolution, ParameterOptionsSetTheirForm) {
     const form_case cases[] = {
         {"-parms 1 2", s_s_guggenheim, {1, 2, 0, 0}, 298.15},
         {"-gugg_nondimensional 1.5", s_s_guggenheim, {1.5, 0, 0, 0}, 298.15},
-        {"-activity_coefficients 3 4 0.9 0.1", s_s_activity_coefficients, {3, 4, 0.9, 0.1},
-         298.15},
-        {"-distribution_coefficients 0.1 5 1 0", s_s_distribution_coefficients, {0.1, 5, 1, 0},
+        {"-activity_coefficients 3 4 0.9 0.1", s_s_activity_coefficients, {3, 4, 0.9, 0.1}, 298.15},
+        {"-distribution_coefficients 0.1 5 1 0",
+         s_s_distribution_coefficients,
+         {0.1, 5, 1, 0},
          298.15},
         {"-miscibility_gap 0.2 0.7", s_s_miscibility_gap, {0.2, 0.7, 0, 0}, 298.15},
         {"-spinodal_gap 0.3 0.6", s_s_spinodal_gap, {0.3, 0.6, 0, 0}, 298.15},
@@ -224,8 +224,7 @@ TEST_F(SolidSolution, BlockErrorsAreNamedAndCounted) {
         // get_option reports the unknown option and counts it, then the block does.
         {"-colour blue", "Unknown input in SOLID_SOLUTIONS keyword.", 2},
         {"-tempk -5",
-         "Temperature for parameters must be above 0 kelvin, assemblage 4, solid solution Sx.",
-         1},
+         "Temperature for parameters must be above 0 kelvin, assemblage 4, solid solution Sx.", 1},
     };
     for (const error_case& c : cases) {
         SCOPED_TRACE(c.lines);
@@ -234,8 +233,7 @@ TEST_F(SolidSolution, BlockErrorsAreNamedAndCounted) {
                               "        -comp2 Siderite 1\n        ") +
                   c.lines + "\nEND\n");
         EXPECT_EQ(c.errors, input_error_count);
-        EXPECT_NE(std::string::npos, output().find(std::string("ERROR: ") + c.message))
-            << output();
+        EXPECT_NE(std::string::npos, output().find(std::string("ERROR: ") + c.message)) << output();
     }
     // An option before any solid solution has nothing to apply to.
     restart();
@@ -264,9 +262,9 @@ TEST_F(SolidSolution, NonidealNeedsExactlyTwoComponents) {
     }
     // Three components without parameters are an ideal solid solution.
     restart();
-    const s_s_assemblage* a =
-        define("SOLID_SOLUTIONS 1\n    Sx\n        -comp Calcite 1\n        -comp Siderite 1\n"
-               "        -comp Gypsum 1\n");
+    const s_s_assemblage* a = define(
+        "SOLID_SOLUTIONS 1\n    Sx\n        -comp Calcite 1\n        -comp Siderite 1\n"
+        "        -comp Gypsum 1\n");
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(3u, a->solid_solutions[0].components.size());
     EXPECT_DOUBLE_EQ(0.0, a->solid_solutions[0].a0);
@@ -327,9 +325,9 @@ TEST_F(SolidSolution, ConsistencyErrorsNameComponentAndAssemblage) {
         read_only(std::string(c.block) + "END\n");
         ASSERT_EQ(0, input_error_count) << output();
         EXPECT_THROW(consistency_pass(), stop_run);
-        EXPECT_NE(std::string::npos, output().find(std::string("ERROR: ") + c.message))
-            << output();
-        EXPECT_NE(std::string::npos, output().find("Calculations terminating due to input errors."));
+        EXPECT_NE(std::string::npos, output().find(std::string("ERROR: ") + c.message)) << output();
+        EXPECT_NE(std::string::npos,
+                  output().find("Calculations terminating due to input errors."));
     }
 }
 
@@ -445,9 +443,9 @@ TEST_F(SolidSolution, MiscibilityGapIsTheCommonTangent) {
         bool gap;
     };
     const gap_case cases[] = {
-        {3.0, 0.0, true},   {2.5, 0.4, true}, {4.0, -0.8, true}, {12.0, 1.0, true},
-        {2.0, 0.0, false},  // the critical point itself
-        {1.5, 0.2, false},  {0.0, 0.0, false}, {-2.0, 0.3, false},
+        {3.0, 0.0, true},  {2.5, 0.4, true},  {4.0, -0.8, true},
+        {12.0, 1.0, true}, {2.0, 0.0, false},  // the critical point itself
+        {1.5, 0.2, false}, {0.0, 0.0, false}, {-2.0, 0.3, false},
     };
     for (const gap_case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.a0 << " " << c.a1);
@@ -567,8 +565,8 @@ TEST_F(SolidSolution, IdealEndMembersAreAtSaturationIndexLogX) {
                              const double solid_after) {
         SCOPED_TRACE(element);
         const double water_before = solution_element(*s1, element);
-        expect_close(water_before + solid_before, solution_element(*s2, element) + solid_after,
-                     0.0, 10 * t_conv * water_before);
+        expect_close(water_before + solid_before, solution_element(*s2, element) + solid_after, 0.0,
+                     10 * t_conv * water_before);
     };
     balance("Ca", 0.02, ss.components[0].moles + ss.components[2].moles);
     balance("Fe", 0.01, ss.components[1].moles);
@@ -682,8 +680,8 @@ TEST_F(SolidSolution, PrintedBlockListsMolesAndSplitsAGap) {
     EXPECT_NE(std::string::npos,
               tail.find(format_message("\t%-15s  %15s  %11.2e\n", "CaFeCO3", "  ", a + b)))
         << tail;
-    EXPECT_NE(std::string::npos, tail.find(format_message("\t%15s  %15s  %11.2e", " ", "Calcite",
-                                                          a)))
+    EXPECT_NE(std::string::npos,
+              tail.find(format_message("\t%15s  %15s  %11.2e", " ", "Calcite", a)))
         << tail;
     EXPECT_NE(std::string::npos, tail.find("Solid solution is in miscibility gap")) << tail;
     EXPECT_NE(std::string::npos, tail.find("End members in pct of Siderite")) << tail;
@@ -691,11 +689,11 @@ TEST_F(SolidSolution, PrintedBlockListsMolesAndSplitsAGap) {
     // x = 0.9, 0.1 n_p + 0.9 n_q = b and 0.9 n_p + 0.1 n_q = a.
     const double n_q = (b - 0.1 * (a + b)) / 0.8;
     const double n_p = a + b - n_q;
-    EXPECT_NE(std::string::npos, tail.find(format_message("\t%15s  %11g pct  %11.2e\n", " ", 0.1,
-                                                          n_p)))
+    EXPECT_NE(std::string::npos,
+              tail.find(format_message("\t%15s  %11g pct  %11.2e\n", " ", 0.1, n_p)))
         << tail;
-    EXPECT_NE(std::string::npos, tail.find(format_message("\t%15s  %11g pct  %11.2e\n", " ", 0.9,
-                                                          n_q)))
+    EXPECT_NE(std::string::npos,
+              tail.find(format_message("\t%15s  %11g pct  %11.2e\n", " ", 0.9, n_q)))
         << tail;
 }
 
