@@ -393,9 +393,10 @@ TEST_F(SurfaceTest, DiffuseLayerHoldsTheGouyChapmanExcess) {
     EXPECT_LT(g_na, 0.0);
     expect_close(gouy_chapman_excess(cl, -1.0, y) * 600.0, g_cl * cl, constants_tol);
     expect_close(gouy_chapman_excess(na, 1.0, y) * 600.0, g_na * na, constants_tol);
-    // The layer's water, 600 m2 x 1e-8 m = 6 L, is 1/3 mol of H2O at 18 g/mol; with it the
-    // layer carries the counter-charge of the surface: Na - Cl = -q (H+ and OH- are 1e-7 of
-    // the ions).
+    // The layer's water, 600 m2 x 1e-8 m = 6e-6 m3 = 6 g, is 1/3 mol of H2O at 18 g/mol.
+    // With it the layer carries the counter-charge of the surface: Na - Cl = -q, to 1e-4
+    // (H+ and OH- at 1e-7 mol/kg add about 1e-5 of the charge, and the charge equation
+    // converges to about 1e-9 eq).
     expect_close(6e-3, c.mass_water, 1e-12);
     expect_close(1.0 / 3.0, elt_list_coef(c.diffuse_layer_totals, "O"), 1e-6);
     const double layer_charge =
@@ -449,6 +450,33 @@ TEST_F(SurfaceTest, EquilibratedSurfaceLeavesItsSolutionUnchanged) {
         expect_close(solution_element(*before, "Cl"), solution_element(*after, "Cl"), 1e-6);
         EXPECT_EQ(0.0, solution_element(*after, "Hfo_w"));
     }
+}
+
+// Disabled until the batch store recomputes the element totals of the diffuse layer
+// (sum_diffuse_layer) when it saves a surface: each incremental step now adds the layer of
+// the step before again.
+TEST_F(SurfaceTest, DISABLED_DiffuseLayerElementsAreConservedOverIncrementalSteps) {
+    calculate(std::string(nacl_water) +
+                  "SURFACE 1\n    Hfo_wOH 1e-3 600 1\n    -equilibrate 1\n    -diffuse_layer\n"
+                  "SAVE surface 2\nEND\n"
+                  "USE solution 1\nUSE surface 2\nREACTION 1\n    NaOH 1.0\n"
+                  "    0.03 mmol in 3 steps\nINCREMENTAL_REACTIONS true\n"
+                  "SAVE solution 3\nSAVE surface 3\nEND\n",
+              true);
+    ASSERT_EQ(0, input_error_count) << output();
+    const solution* start = solution_numbered(1);
+    const surface* initial = surface_numbered(2);
+    const solution* end = solution_numbered(3);
+    const surface* final_surface = surface_numbered(3);
+    ASSERT_TRUE(start != nullptr && initial != nullptr && end != nullptr &&
+                final_surface != nullptr);
+    // No chloride is added: bulk plus layer keeps what the solution and the equilibrated
+    // layer held at the start, to the convergence of the balances.
+    const double before = solution_element(*start, "Cl") +
+                          elt_list_coef(initial->charges[0].diffuse_layer_totals, "Cl");
+    const double after = solution_element(*end, "Cl") +
+                         elt_list_coef(final_surface->charges[0].diffuse_layer_totals, "Cl");
+    expect_close(before, after, 1e-7);
 }
 
 TEST_F(SurfaceTest, RangesAreExpandedAndUnequilibratedSurfacesKept) {
