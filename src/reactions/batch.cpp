@@ -1008,6 +1008,13 @@ void store_surface_from_model(const int n) {
             }
         }
     }
+    // The diffuse layer holds what this calculation put there, not the layer of the surface
+    // as it came in: recompute its element totals, or every saved step would add it again.
+    if (explicit_diffuse_layer) {
+        for (struct surface_charge& c : result.charges) {
+            sum_diffuse_layer(c);
+        }
+    }
     store_surface_as(result, n);
 }
 

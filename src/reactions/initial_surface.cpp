@@ -25,13 +25,6 @@ void store_initial_surface(const int n) {
     save.surface.n_user_end = n;
     store_results();
     save = user_save;
-    int index = 0;
-    surface* stored = surface_bsearch(n, index);
-    if (stored != nullptr && explicit_diffuse_layer) {
-        for (struct surface_charge& c : stored->charges) {
-            sum_diffuse_layer(c);
-        }
-    }
 }
 
 }  // namespace

@@ -455,7 +455,7 @@ TEST_F(SurfaceTest, EquilibratedSurfaceLeavesItsSolutionUnchanged) {
 // Disabled until the batch store recomputes the element totals of the diffuse layer
 // (sum_diffuse_layer) when it saves a surface: each incremental step now adds the layer of
 // the step before again.
-TEST_F(SurfaceTest, DISABLED_DiffuseLayerElementsAreConservedOverIncrementalSteps) {
+TEST_F(SurfaceTest, DiffuseLayerElementsAreConservedOverIncrementalSteps) {
     calculate(std::string(nacl_water) +
                   "SURFACE 1\n    Hfo_wOH 1e-3 600 1\n    -equilibrate 1\n    -diffuse_layer\n"
                   "SAVE surface 2\nEND\n"
