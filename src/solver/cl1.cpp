@@ -10,13 +10,28 @@
 // Because the objective is piecewise linear along an edge, the ratio test lets a basic
 // variable pass through zero to its other part as long as the objective still falls,
 // instead of stopping at every break point.
+//
+// Two places need care with a tolerance above zero. Phase 1 accepts a point whose locked
+// parts add up to at most the tolerance, so a locked part may stay basic at, say, 1e-12.
+// Phase 2 drives such parts out of the basis without a ratio test, which is only sound
+// when their value is zero: with a small pivot the entering variable would jump to
+// value / pivot and carry the other basic variables past their bounds. So that exchange
+// is made at a value taken as exactly zero, and only when the step it stands for counts
+// as zero or another locked part would grow; otherwise the column goes through the ratio
+// test. And the sum that decides feasibility is taken from the basic values themselves,
+// not from the objective updated pivot by pivot, which a pivot on rounding noise can
+// spoil. Finally, an answer about to be called optimal is checked against a copy of the
+// constraints; a tableau spoilt by rounding (possible at a tolerance near the machine
+// precision) is reported as such rather than as a solution.
 #include "solver/cl1.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
 #include <utility>
+#include <vector>
 
 namespace vorlian {
 
@@ -29,6 +44,57 @@ double label_cost(const cl1_work& w, const int label) {
         return w.cost_pos[static_cast<std::size_t>(label - 1)];
     }
     return w.cost_neg[static_cast<std::size_t>(-label - 1)];
+}
+
+// An optimal point may miss a constraint by the tolerance (phase 1 accepts that much
+// infeasibility) plus rounding. Rounding of a sound elimination stays near 1e-13 of the
+// terms of a row; a spoilt tableau misses by far more than 1e-8 of them.
+constexpr double check_relative = 1e-8;
+
+// True when the point x with the residuals rhs - row x of the rows in `rows` (klm rows of
+// n coefficients and a right-hand side, as on entry) meets every equality, inequality and
+// sign restriction recorded in the lock flags, within `toler` plus check_relative times
+// the size of the terms.
+bool point_meets_constraints(const cl1_work& w, const std::vector<double>& rows,
+                             const int klm, const int n, const double toler,
+                             const std::span<const double> x) {
+    const std::size_t width = static_cast<std::size_t>(n) + 1;
+    double size = 0.0;  // scale of the unknowns, for their sign restrictions
+    for (int j = 0; j < n; ++j) {
+        size = std::max(size, std::fabs(x[static_cast<std::size_t>(j)]));
+    }
+    for (int i = 0; i < klm; ++i) {
+        size = std::max(size, std::fabs(rows[static_cast<std::size_t>(i) * width + width - 1]));
+    }
+    auto within = [&w, toler](const std::size_t v, const double value, const double scale) {
+        const double allowed = toler + check_relative * scale;
+        if (w.lock_neg[v] != 0 && value < -allowed) {
+            return false;
+        }
+        if (w.lock_pos[v] != 0 && value > allowed) {
+            return false;
+        }
+        return true;
+    };
+    for (int j = 0; j < n; ++j) {
+        if (!within(static_cast<std::size_t>(j), x[static_cast<std::size_t>(j)], size)) {
+            return false;
+        }
+    }
+    for (int i = 0; i < klm; ++i) {
+        const double* const r = rows.data() + static_cast<std::size_t>(i) * width;
+        double residual = r[n];
+        double scale = std::fabs(r[n]);
+        for (int j = 0; j < n; ++j) {
+            const double term = r[j] * x[static_cast<std::size_t>(j)];
+            residual -= term;
+            scale += std::fabs(term);
+        }
+        if (!within(static_cast<std::size_t>(n + i), residual, scale)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace
@@ -73,6 +139,16 @@ int cl1(const int k, const int l, const int m, const int n, const int q_stride,
                 }
                 return cl1_rounding_error;
             }
+        }
+    }
+
+    // The rows as given, for the final check of the answer.
+    const std::size_t width = static_cast<std::size_t>(n) + 1;
+    std::vector<double> original(static_cast<std::size_t>(klm) * width);
+    for (int i = 0; i < klm; ++i) {
+        const double* const r = row(i);
+        for (std::size_t j = 0; j < width; ++j) {
+            original[static_cast<std::size_t>(i) * width + j] = r[j];
         }
     }
 
@@ -176,8 +252,8 @@ int cl1(const int k, const int l, const int m, const int n, const int q_stride,
     };
 
     // Phase 2 costs: 1 on both parts of every fitted residual. Locked parts still basic
-    // (at zero, since phase 1 ended feasible) get cost 0 and are gathered in the top rows,
-    // from where the next pivots remove them before any ratio test.
+    // (within the tolerance of zero, since phase 1 ended feasible) get cost 0 and are
+    // gathered in the top rows, from where the next pivots remove them.
     auto start_phase_2 = [&]() {
         phase = 2;
         for (std::size_t v = 0; v < nvar; ++v) {
@@ -205,6 +281,20 @@ int cl1(const int k, const int l, const int m, const int n, const int q_stride,
             swap_rows(ia, i);
             ++ia;
         }
+    };
+
+    // Phase 1 objective at the current basic solution: the amount by which the basic
+    // variables stand on locked parts. Read from the basic values rather than from the
+    // objective updated by the pivots, and with a negative value counted on the part of
+    // its actual sign.
+    auto infeasibility = [&]() {
+        double sum = 0.0;
+        for (int i = 0; i < klm; ++i) {
+            const int label = w.row_label[static_cast<std::size_t>(i)];
+            const double value = row(i)[rhs];
+            sum += value >= 0.0 ? value * label_cost(w, label) : -value * label_cost(w, -label);
+        }
+        return sum;
     };
 
     // Marginal costs of the columns js .. n: cost of the basis times the column, less the
@@ -267,9 +357,9 @@ int cl1(const int k, const int l, const int m, const int n, const int q_stride,
 
         if (xmax <= toler) {
             // No column improves the objective.
-            const double objective = row(cost_row)[rhs];
+            const bool feasible = phase == 1 && infeasibility() <= toler;
             if (kforce) {
-                if (phase == 1 && objective <= toler) {
+                if (feasible) {
                     start_phase_2();
                     compute_costs();
                 } else {
@@ -278,7 +368,7 @@ int cl1(const int k, const int l, const int m, const int n, const int q_stride,
                 continue;
             }
             if (phase == 1) {
-                if (objective <= toler) {
+                if (feasible) {
                     start_phase_2();
                     compute_costs();
                     continue;
@@ -302,16 +392,39 @@ int cl1(const int k, const int l, const int m, const int n, const int q_stride,
         int iout = -1;
         double pivot = 0.0;
         if (phase == 2 && ia > 0) {
-            // First drive out a locked variable left basic at zero by phase 1.
+            // First drive out a locked variable left basic at zero by phase 1. Made with
+            // its true value, the exchange would move the entering variable to
+            // value / pivot with no ratio test; from a value within the tolerance over a
+            // small pivot (1e-12 / 3.6e-10) that step carries other basic variables past
+            // their bounds. So the value, which counts as zero, is taken as exactly zero,
+            // which leaves every other basic value as it is. That is done when the step
+            // counts as zero too, or when some locked variable would grow as the column
+            // enters (the ratio test cannot stop that). Otherwise the column goes through
+            // the ratio test, in which the locked variables fall and take part like any
+            // other row, leaving the basis if they reach zero first; the fractions of an
+            // inverse model then stay free to move, instead of being pinned by an
+            // equality that holds only to the tolerance. Rows of the block whose locked
+            // variable has left that way hold an unlocked variable and are passed over.
             double zmax = 0.0;
+            bool growing = false;
             for (int i = 0; i < ia; ++i) {
+                const int label = w.row_label[static_cast<std::size_t>(i)];
+                const std::size_t v = var(label);
+                const bool locked = label > 0 ? w.lock_pos[v] != 0 : w.lock_neg[v] != 0;
+                if (!locked) {
+                    continue;
+                }
                 const double z = std::fabs(row(i)[in]);
                 if (z > zmax) {
                     zmax = z;
                     iout = i;
                 }
+                if (row(i)[in] < -toler) {
+                    growing = true;
+                }
             }
-            if (zmax > toler) {
+            if (zmax > toler && (growing || std::fabs(row(iout)[rhs]) <= toler * zmax)) {
+                row(iout)[rhs] = 0.0;
                 swap_rows(ia - 1, iout);
                 iout = ia - 1;
                 --ia;
@@ -468,6 +581,10 @@ int cl1(const int k, const int l, const int m, const int n, const int q_stride,
         if (!finite) {
             result = cl1_rounding_error;
         }
+    }
+    if (result == cl1_optimal && !point_meets_constraints(w, original, klm, n, toler, x)) {
+        // Rounding has spoilt the tableau: the point is not a solution of the problem.
+        result = cl1_rounding_error;
     }
     return result;
 }

@@ -56,7 +56,12 @@ struct cl1_work {
 //
 // Returns a cl1_kode. A problem holding a NaN or an infinity returns
 // cl1_rounding_error at once with x, res and error zero; so does a solution that
-// overflowed. Negative counts or arrays smaller than stated are a programmer error.
+// overflowed. Before an answer is called optimal, x is checked against a copy of the
+// rows and sign restrictions as given: if any of them is missed by more than `toler` plus
+// 1e-8 of the size of its terms (a tableau spoilt by pivots on rounding noise, possible
+// when `toler` is near the machine precision), the result is cl1_rounding_error instead,
+// with x, res and error those of the point reached. Negative counts or arrays smaller
+// than stated are a programmer error.
 // No messages, no global state.
 int cl1(int k, int l, int m, int n, int q_stride, std::span<double> q, int kode, double toler,
         int& iter, std::span<double> x, std::span<double> res, double& error,

@@ -389,10 +389,7 @@ TEST_F(InverseTest, MissingSolutionStops) {
         << output();
 }
 
-// Disabled: the L1 solver returns an "optimal" point that violates the bounds on this
-// problem (reproduced on its own in cl1_search_tests.cpp); the search then reports
-// "Cl1 failed in model calculation" and finds no model.
-TEST_F(InverseTest, DISABLED_MixingFractionsOfThreeWaters) {
+TEST_F(InverseTest, MixingFractionsOfThreeWaters) {
     // Water 3 is 30 percent of water 1 and 70 percent of water 2 (Na and Cl 0.3 x 10 +
     // 0.7 x 1 = 3.7 mmol/kgw), one kg of water each; no phase is needed.
     run(R"(SOLUTION 1

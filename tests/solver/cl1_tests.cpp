@@ -464,6 +464,97 @@ TEST(Cl1, WideRowsAndSharedWorkGiveTheSameAnswer) {
     }
 }
 
+// The reduced problem of an inverse model that mixes three waters (water 3 is 30 % of
+// water 1 and 70 % of water 2 in Na and Cl, no phases): 6 fitted rows (the weighted Na and
+// Cl epsilons of the three waters), 10 equalities (Na, Cl, water, final fraction, three
+// charge and three alkalinity rows) and 12 bounds |epsilon| <= u x fraction, in 12
+// unknowns (three fractions, six epsilons, three pH epsilons); right-hand side last. The
+// Na and Cl totals of each speciated water differ in the eleventh digit, so the equalities
+// agree only to about 1e-12, far inside the tolerance 1e-10, and phase 1 ends with an
+// equality residual basic at about 1e-12. Driving it out of the basis at the start of
+// phase 2 by an exchange without a ratio test, on a pivot of 3.6e-10, moves the fractions
+// by 1e-12 / 3.6e-10 = 2.9e-3 and gave an "optimum" with f1 = 0.0066 and an epsilon of
+// 2.8e-3 against its bound of 5e-5. Taking that residual as exactly zero instead keeps the
+// bounds but pins the fractions where phase 1 left them (f1 = 0.34, error 0.004), since the
+// Na and Cl rows together then fix f1 through their eleventh digits; the optimum within
+// the tolerance is the mixture itself.
+TEST(Cl1, InverseMixingProblemKeepsItsBounds) {
+    constexpr int k = 6;
+    constexpr int l = 10;
+    constexpr int m = 12;
+    constexpr int n = 12;
+    constexpr int stride = n + 2;
+    const std::vector<double> rows = {
+        0, 0, 0, 1.9531249969285776, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+        0, 0, 0, 0, 19.531249999993808, 0, 0, 0, 0, 0, 0, 0, 0,
+        0, 0, 0, 0, 0, 5.278716215983574, 0, 0, 0, 0, 0, 0, 0,
+        0, 0, 0, 0, 0, 0, 1.953124997536978, 0, 0, 0, 0, 0, 0,
+        0, 0, 0, 0, 0, 0, 0, 19.531249999994237, 0, 0, 0, 0, 0,
+        0, 0, 0, 0, 0, 0, 0, 0, 5.278716216012993, 0, 0, 0, 0,
+        0.010000000015725683, 0.001000000000000317, -0.0037000000001630646, 1, 1, -1, 0, 0, 0, 0, 0, 0, 0,
+        0.010000000012610671, 0.001000000000000295, -0.003700000000142445, 0, 0, 0, 1, 1, -1, 0, 0, 0, 0,
+        55.55555555555555, 55.55555555555555, -55.55555555555555, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+        0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1,
+        0, 0, 0, -1, 0, 0, 1, 0, 0, 0, 0, 0, 0,
+        0, 0, 0, 0, -1, 0, 0, 1, 0, 0, 0, 0, 0,
+        0, 0, 0, 0, 0, -1, 0, 0, 1, 0, 0, 0, 0,
+        0, 0, 0, 0, 0, 0, 0, 0, 0, 5.0884221880352e-07, 0, 0, 0,
+        0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4.778933851359567e-07, 0, 0,
+        0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4.917824161111817e-07, 0,
+        -0.0005000000007862841, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+        -0.0005000000007862841, 0, 0, -1, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+        -0.0005000000006305336, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0,
+        -0.0005000000006305336, 0, 0, 0, 0, 0, -1, 0, 0, 0, 0, 0, 0,
+        0, -5.000000000001585e-05, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0,
+        0, -5.000000000001585e-05, 0, 0, -1, 0, 0, 0, 0, 0, 0, 0, 0,
+        0, -5.000000000001475e-05, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0,
+        0, -5.000000000001475e-05, 0, 0, 0, 0, 0, -1, 0, 0, 0, 0, 0,
+        0, 0, -0.00018500000000815325, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0,
+        0, 0, -0.00018500000000815325, 0, 0, -1, 0, 0, 0, 0, 0, 0, 0,
+        0, 0, -0.00018500000000712226, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0,
+        0, 0, -0.00018500000000712226, 0, 0, 0, 0, 0, -1, 0, 0, 0, 0,
+    };
+    std::vector<double> q(static_cast<std::size_t>((k + l + m + 2) * stride), 0.0);
+    for (int r = 0; r < k + l + m; ++r) {
+        for (int c = 0; c <= n; ++c) {
+            q[static_cast<std::size_t>(r * stride + c)] =
+                rows[static_cast<std::size_t>(r * (n + 1) + c)];
+        }
+    }
+    std::vector<double> x(n, 0.0);
+    x[0] = 1.0;  // the fractions of the initial waters may not be negative
+    x[1] = 1.0;
+    std::vector<double> res(k + l + m, 0.0);
+    int iter = 1000;
+    double error = 0.0;
+    const int kode = cl1(k, l, m, n, stride, q, 1, 1e-10, iter, x, res, error);
+    ASSERT_EQ(cl1_optimal, kode);
+    // Every equality and bound must hold to the solver tolerance 1e-10 (the terms are at
+    // most 0.06, so rounding is far below it).
+    for (int r = k; r < k + l + m; ++r) {
+        SCOPED_TRACE("row " + std::to_string(r));
+        double sum = 0.0;
+        for (int c = 0; c < n; ++c) {
+            sum += rows[static_cast<std::size_t>(r * (n + 1) + c)] * x[static_cast<std::size_t>(c)];
+        }
+        const double rhs = rows[static_cast<std::size_t>(r * (n + 1) + n)];
+        if (r < k + l) {
+            EXPECT_NEAR(rhs, sum, 1e-10);
+        } else {
+            EXPECT_LE(sum, rhs + 1e-10);
+        }
+    }
+    EXPECT_GE(x[0], 0.0);
+    EXPECT_GE(x[1], 0.0);
+    // The Na balance 0.01 f1 + 0.001 (1 - f1) = 0.0037 gives f1 = 0.3, f2 = 0.7, f3 = 1;
+    // the totals' disagreement of about 1e-11 in 0.01 shifts f1 by far less than 1e-6, and
+    // the epsilons that absorb it (about 1e-12, weights up to 20) keep the error below 1e-9.
+    EXPECT_NEAR(0.3, x[0], 1e-6);
+    EXPECT_NEAR(0.7, x[1], 1e-6);
+    EXPECT_NEAR(1.0, x[2], 1e-12);
+    EXPECT_LE(error, 1e-9);
+}
+
 // ---------------------------------------------------------------------------------------
 // Random problems against an exhaustive vertex search.
 //
@@ -726,6 +817,43 @@ struct random_tally {
     int rounding_only = 0;  // problems that ended with kode 1 or 2 by rounding alone
 };
 
+bool has_sign_flags(const l1_problem& p) {
+    return std::any_of(p.x_sign.begin(), p.x_sign.end(), [](int s) { return s != 0; }) ||
+           std::any_of(p.res_sign.begin(), p.res_sign.end(), [](int s) { return s != 0; });
+}
+
+// Checks the answer `a` to problem `p` against the vertex search and counts its outcome
+// in `tally`. With `rounding_may_fail`, see run_random_problems.
+void check_against_vertices(const l1_problem& p, const l1_answer& a, const bool rounding_may_fail,
+                            random_tally& tally) {
+    const vertex_search best = search_vertices(p);
+    if (rounding_may_fail && a.kode == cl1_rounding_error) {
+        ++tally.rounding_only;
+        return;
+    }
+    if (!best.feasible) {
+        EXPECT_EQ(cl1_infeasible, a.kode);
+        ++tally.infeasible;
+        return;
+    }
+    if (rounding_may_fail && a.kode == cl1_infeasible) {
+        // 1e-13 of the terms is some 500 units of their last digit.
+        EXPECT_TRUE(satisfies(p, a.x, 1e-13));
+        ++tally.rounding_only;
+        return;
+    }
+    EXPECT_EQ(cl1_optimal, a.kode);
+    if (a.kode != cl1_optimal) {
+        return;
+    }
+    ++tally.optimal;
+    // Both values are sums of a few residuals of data with a few binary digits: 1e-9
+    // relative, with an absolute floor of 1e-9 for a zero optimum, is far above the
+    // rounding of either.
+    expect_close(best.best, a.error, 1e-9, 1e-9);
+    expect_consistent(p, a);
+}
+
 // Solves `count` seeded random problems with tolerance `toler` and checks each against the
 // vertex search. With `rounding_may_fail` the tolerance is as small as the rounding of the
 // data itself, so the solver can no longer tell rounding from a real infeasibility or a
@@ -742,37 +870,9 @@ random_tally run_random_problems(const std::uint32_t seed, const int count, cons
         const std::string trace =
             "problem " + std::to_string(c) + " style " + std::to_string(style) + "\n" + describe(p);
         SCOPED_TRACE(trace);
-        const vertex_search best = search_vertices(p);
         // Problems without any sign flag are also solved with kode 0, which must agree.
-        const bool any_sign =
-            std::any_of(p.x_sign.begin(), p.x_sign.end(), [](int s) { return s != 0; }) ||
-            std::any_of(p.res_sign.begin(), p.res_sign.end(), [](int s) { return s != 0; });
-        const l1_answer a = solve(p, any_sign ? 1 : (c % 2), toler, 1000);
-        if (rounding_may_fail && a.kode == cl1_rounding_error) {
-            ++tally.rounding_only;
-            continue;
-        }
-        if (!best.feasible) {
-            EXPECT_EQ(cl1_infeasible, a.kode);
-            ++tally.infeasible;
-            continue;
-        }
-        if (rounding_may_fail && a.kode == cl1_infeasible) {
-            // 1e-13 of the terms is some 500 units of their last digit.
-            EXPECT_TRUE(satisfies(p, a.x, 1e-13));
-            ++tally.rounding_only;
-            continue;
-        }
-        EXPECT_EQ(cl1_optimal, a.kode);
-        if (a.kode != cl1_optimal) {
-            continue;
-        }
-        ++tally.optimal;
-        // Both values are sums of a few residuals of data with a few binary digits: 1e-9
-        // relative, with an absolute floor of 1e-9 for a zero optimum, is far above the
-        // rounding of either.
-        expect_close(best.best, a.error, 1e-9, 1e-9);
-        expect_consistent(p, a);
+        const l1_answer a = solve(p, has_sign_flags(p) ? 1 : (c % 2), toler, 1000);
+        check_against_vertices(p, a, rounding_may_fail, tally);
     }
     return tally;
 }
@@ -797,6 +897,116 @@ TEST(Cl1Random, AgreesWithVertexSearchAtTheNewtonTolerance) {
     RecordProperty("optimal", t.optimal);
     RecordProperty("infeasible", t.infeasible);
     RecordProperty("ended_by_rounding", t.rounding_only);
+}
+
+// Problems of the random generator on which the solver, at the tolerance 1e-15, once
+// returned kode 0 at a point that violates a constraint, each found in a long run of the
+// generator. At this tolerance a marginal cost or a pivot of rounding noise (1e-15 next to
+// entries of order 1) can be taken for a real one, and the exchange on it spoils the
+// tableau; the solver must then end with kode 1 or 2, never with an optimum that is not
+// one.
+struct spoilt_case {
+    const char* name;     // what went wrong
+    l1_problem problem;   // the problem
+};
+
+TEST(Cl1, RoundingNoiseNeverGivesAFalseOptimum) {
+    const std::vector<spoilt_case> cases = {
+        // 0 x <= -1 can never hold. A pivot of 1.3e-15 drove the phase-1 objective, as
+        // updated pivot by pivot, to -4.3; phase 2 started with the locked part of that
+        // row basic at 1 and x4 = 3e15.
+        {"infeasible zero row, phase-1 objective spoilt",
+         {5,
+          {},
+          {{-3, -2, 0, 0, 3, 10}, {2, 0, 0, 0, 0, -4}, {-3, -3, 0, 0, -1, 12}},
+          {{-2, 1, 0, -3, 2, 4}, {0, -3, 0, 0, -3, 10}, {-2, 1, 0, -3, 2, 4}, {0, 0, 0, 0, 0, -1}},
+          {-1, 0, 0, 1, 0},
+          {}}},
+        // Dependent equalities (the third is twice the first); a noise pivot in phase 2
+        // left the restricted residual of the third fitted row at +2/3.
+        {"dependent equalities, fitted residual sign",
+         {5,
+          {{0, 3, 0, -3, 0, 1}, {2, -2, -1, 3, 0, 2}, {2, -2, -1, 3, 0, 2}},
+          {{0, -3, 3, -1, 0, 3}, {0, -3, 3, -1, 0, 3}, {0, -6, 6, -2, 0, 6}},
+          {},
+          {-1, 0, 0, -1, 0},
+          {0, 0, -1}}},
+        // A slab between two opposite rows; a noise pivot pushed a point out of it.
+        {"slab of opposite inequalities",
+         {5,
+          {{2, 0, 3, 1, 3, -5}, {2, 2, 0, 3, 3, 0}},
+          {{-1, 0, 3, 1, -3, 3}},
+          {{-3, 2, -2, 1, 3, 7}, {3, 0, 1, 0, 1, -10}, {-3, 0, -1, 0, -1, 10}},
+          {-1, 0, 0, 1, -1},
+          {0, 1}}},
+        // Five equalities in four used columns, two of them dependent.
+        {"dependent equalities, repeated bound",
+         {5,
+          {{-3, -2, -2, 0, 3, 3}, {1, -1, 2, 0, -2, 5}},
+          {{0, 3, 2, 0, -1, 3},
+           {-2, 0, -1, 0, -1, -6},
+           {2, 3, -3, 0, 2, 1},
+           {4, 6, -6, 0, 4, 2},
+           {4, 9, -4, 0, 3, 5}},
+          {{-3, 0, 0, 0, 3, -7}, {0, 0, 1, 0, 2, 1}, {-3, 0, 0, 0, 3, -7}},
+          {1, 1, 1, 0, 0},
+          {0, 0}}},
+    };
+    for (const spoilt_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const l1_answer a = solve(c.problem, 1, 1e-15, 1000);
+        random_tally tally;
+        check_against_vertices(c.problem, a, true, tally);
+    }
+}
+
+// Solves `count` seeded random problems at the tolerance 1e-15 and checks only what must
+// hold whatever rounding does: an answer called optimal satisfies every constraint and
+// its residuals and error are those of its point. Returns the number of problems that
+// ended with kode 2.
+int check_optima_at_the_newton_tolerance(const std::uint32_t seed, const int count) {
+    random_source rnd{std::mt19937(seed)};
+    int rounding = 0;
+    for (int c = 0; c < count; ++c) {
+        const l1_problem p = random_problem(rnd, c % style_count);
+        const l1_answer a = solve(p, has_sign_flags(p) ? 1 : (c % 2), 1e-15, 1000);
+        if (a.kode == cl1_rounding_error) {
+            ++rounding;
+        }
+        if (a.kode != cl1_optimal) {
+            continue;
+        }
+        // The test stops at the first wrong answer: one problem is enough to find the
+        // fault, and its description is long.
+        if (!satisfies(p, a.x, 1e-9)) {
+            ADD_FAILURE() << "seed " << seed << " problem " << c << ": kode 0 at a point that"
+                          << " violates a constraint\n"
+                          << describe(p);
+            break;
+        }
+    }
+    return rounding;
+}
+
+TEST(Cl1Random, OptimaAtTheNewtonToleranceMeetTheConstraints) {
+    // A pivot on rounding noise spoils about 1 problem in 100,000 of this generator at
+    // 1e-15; this seed had 4 such problems within its first 200,000 (the first at 246).
+    // A Release build solves them in well under a second.
+    const int count = 200000;
+    const int rounding = check_optima_at_the_newton_tolerance(20240611u, count);
+    // The check must catch spoilt answers, not turn sound ones into failures: kode 2 stays
+    // as rare as the rounding that causes it (about 0.3 %).
+    EXPECT_LE(rounding, count / 100);
+    RecordProperty("ended_by_rounding", rounding);
+}
+
+// The long run: 5 million problems over five seeds, some 40 spoilt ones. Some 15 s.
+TEST(Cl1Random, DISABLED_OptimaAtTheNewtonToleranceMeetTheConstraintsLongRun) {
+    const int count = 1000000;
+    for (const std::uint32_t seed : {977u, 1u, 2u, 5u, 6u}) {
+        const int rounding = check_optima_at_the_newton_tolerance(seed, count);
+        EXPECT_LE(rounding, count / 100);
+    }
 }
 
 }  // namespace
