@@ -142,18 +142,20 @@ int cl1(const int k, const int l, const int m, const int n, const int q_stride,
         }
     }
 
-    // The rows as given, for the final check of the answer.
+    cl1_work local;
+    cl1_work& w = work != nullptr ? *work : local;
+
+    // The rows as given, for the final check of the answer. Kept in the work storage so that
+    // repeated calls of the same size (every Newton step) do not allocate.
     const std::size_t width = static_cast<std::size_t>(n) + 1;
-    std::vector<double> original(static_cast<std::size_t>(klm) * width);
+    std::vector<double>& original = w.original;
+    original.resize(static_cast<std::size_t>(klm) * width);
     for (int i = 0; i < klm; ++i) {
         const double* const r = row(i);
         for (std::size_t j = 0; j < width; ++j) {
             original[static_cast<std::size_t>(i) * width + j] = r[j];
         }
     }
-
-    cl1_work local;
-    cl1_work& w = work != nullptr ? *work : local;
     const std::size_t nvar = static_cast<std::size_t>(nklm);
     w.cost_pos.assign(nvar, 0.0);
     w.cost_neg.assign(nvar, 0.0);

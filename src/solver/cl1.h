@@ -29,6 +29,7 @@ struct cl1_work {
     std::vector<int> col_label;           // per column, +-number of the non-basic variable
     std::vector<double> ratio;            // ratio test: right-hand side / pivot candidate
     std::vector<int> candidate;           // ratio test: row of each ratio
+    std::vector<double> original;         // the rows as given, for the final check
 };
 
 // Solves the constrained L1 approximation problem held in `q`:
