@@ -516,7 +516,9 @@ int compute_residuals() {
         }
         residuals[i] = r;
         newton_matrix[i * (n + 1) + n] = r;
-        if (bad) {
+        // A residual that is not a number (an overflow in the iteration) satisfies none of
+        // the comparisons above, yet the equation is not solved.
+        if (bad || !std::isfinite(r)) {
             converged = false;
         }
     }

@@ -101,6 +101,29 @@ TEST(BatchCases, CalculationThatCannotConvergeWritesErrorInpAndStops) {
     }
 }
 
+TEST(BatchCases, IterationThatOverflowsIsAFailureNotAResult) {
+    // 1e300 mol of calcite with a target saturation index of 1e300: the target cannot be
+    // reached, the transfer overflows and the residuals become NaN. A NaN fails no "greater
+    // than the tolerance" comparison, so such an iteration must still count as unconverged:
+    // the retries run, "error.inp" is written and the run stops, instead of printing NaN
+    // molalities as a converged result with exit code 0.
+    std::string dir;
+    const program_run run = run_vorlian(
+        "SOLUTION 1\n    pH 7 charge\nEQUILIBRIUM_PHASES 1\n"
+        "    Calcite 1e300 1e300\nEND\n",
+        read_file(source_path("tests/data/test.dat")), &dir);
+    EXPECT_EQ(1, run.exit_code) << run.output;
+    EXPECT_NE(run.output.find("ERROR: The program has failed to converge to a numerical "
+                              "solution."),
+              std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("ERROR: Numerical method failed on all combinations of "
+                              "convergence parameters\nStopping."),
+              std::string::npos);
+    EXPECT_NE(read_file(dir + "/error.inp").find("EQUILIBRIUM_PHASES 1\n"), std::string::npos);
+    EXPECT_EQ(std::string::npos, run.output.find("End of simulation."));
+}
+
 TEST(BatchCases, InitialCalculationsKeepTheSelectionsOfTheBatchReaction) {
     // The first solution of the simulation is the one reacted, although the initial
     // calculations went through both.
@@ -138,6 +161,22 @@ TEST(BatchCases, BadReactantInputEndsWithItsMessage) {
         {"SOLUTION 1\n    pH 7 charge\nREACTION 1\n    Qq2O\nEND\n",
          {"ERROR: Element or phase not defined in database, Qq.",
           "ERROR: Program terminating due to input errors."}},
+        {"SOLUTION 1\n    pH 7 charge\nEND\nUSE solution 1\nUSE reaction 5\nEND\n",
+         {"ERROR: Irreversible reaction 5 not found.\nStopping."}},
+        {"SOLUTION 1\n    pH 7 charge\nSAVE kryptonite 3\nEND\n",
+         {"ERROR: Expecting keyword solution, equilibrium_phases, exchange, surface, kinetics, "
+          "gas_phase, or solid_solutions.",
+          "ERROR: SAVE kryptonite 3", "ERROR: Calculations terminating due to input errors."}},
+        {"SOLUTION 1\n    pH 7 charge\nMIX 1\nEND\n",
+         {"ERROR: Must define at least one solution number and mixing fraction for MIX input.",
+          "ERROR: Calculations terminating due to input errors."}},
+        {"SOLUTION 1\n    pH 7 charge\nREACTION_TEMPERATURE 1\n    25 90 in -3 steps\nEND\n",
+         {"ERROR: Expecting positive number for calculation of temperature increments.",
+          "ERROR:     25 90 in -3 steps", "ERROR: Calculations terminating due to input errors."}},
+        // A USER_PUNCH program that jumps to a line it does not have.
+        {"SELECTED_OUTPUT\nUSER_PUNCH\n    10 GOTO 20\nSOLUTION 1\n    pH 7 charge\nEND\n",
+         {"ERROR: Undefined line\nERROR:  in line 10\nERROR: Fatal Basic error in USER_PUNCH."
+          "\nStopping."}},
     };
     const std::string database = read_file(source_path("tests/data/test.dat"));
     for (const bad_case& c : cases) {

@@ -348,6 +348,24 @@ TEST_F(Program, OneArgumentWithoutTheEnvironmentUsesVorlianDat) {
     EXPECT_EQ(0u, file("ex1.out").find(file_names("ex1", "ex1.out", "vorlian.dat")));
 }
 
+// The README's first command: an example run with only input and output names, no
+// VORLIAN_DATABASE and no vorlian.dat in the working folder. The program then takes the
+// default database that the build puts beside the executable.
+TEST_F(Program, WithoutDatabaseNameOrEnvironmentTheDatabaseBesideTheProgramIsRead) {
+    const std::string binary = VORLIAN_BINARY;
+    const std::string beside = binary.substr(0, binary.find_last_of('/') + 1) + "vorlian.dat";
+    ASSERT_TRUE(file_exists(beside)) << beside;
+    ASSERT_FALSE(file_exists(path("vorlian.dat")));
+    const std::string example = source_path("examples/ex7_seawater.dat");
+    const child_run run = run_program_in(dir, {example, "ex7_seawater.out"});
+    EXPECT_FALSE(run.timed_out);
+    EXPECT_EQ(0, run.exit_code) << run.stderr_text;
+    const std::string out = file("ex7_seawater.out");
+    EXPECT_NE(std::string::npos, out.find("Database file: " + beside + "\n")) << out.substr(0, 300);
+    EXPECT_EQ(std::string::npos, out.find("ERROR:"));
+    EXPECT_NE(std::string::npos, out.find("Distribution of species"));
+}
+
 TEST_F(Program, OutputNameKeepsTheDirectoryPart) {
     ASSERT_EQ(0, mkdir(path("runs").c_str(), 0755));
     write_file(path("runs/ex1.dat"), "TITLE t\nEND\n");

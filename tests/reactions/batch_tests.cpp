@@ -481,6 +481,33 @@ TEST_F(BatchReaction, ExchangerTiedToAPhaseFollowsItsMoles) {
     EXPECT_NE(output().find("\t[0.01 (mol CaX2)/(mol Calcite)]"), std::string::npos) << output();
 }
 
+TEST_F(BatchReaction, ExchangerTiedToAKineticReactantFollowsItsMoles) {
+    // Salt (NaCl) dissolves at a constant 1e-7 mol/s for 1000 s: 1e-4 mol of its 1e-3 mol.
+    // The exchanger carries 10 mol of NaX sites per mol of Salt, so it starts with 1e-2 mol
+    // and ends with 10 x 9e-4 = 9e-3 mol of sites; the NaX of the sites that went with the
+    // dissolved Salt (10 x 1e-4 mol) is taken out of what the reaction adds.
+    const double rate = 1e-7, time = 1000.0, m0 = 1e-3, per_reactant = 10.0;
+    const double reacted = rate * time;
+    run(
+        format_message("RATES\nSalt\n-start\n10 SAVE %g * TIME\n-end\n"
+                       "SOLUTION 1\n    pH 7 charge\n    Na 1\n    Cl 1\n"
+                       "KINETICS 1\nSalt\n    -formula Halite\n    -m %g\n-steps %g\n"
+                       "EXCHANGE 1\n    NaX Salt kinetics %g\n"
+                       "SAVE exchange 2\nSAVE solution 2\nEND\n",
+                       rate, m0, time, per_reactant));
+    const exchange* ex = exchange_numbered(2);
+    const solution* s = solution_numbered(2);
+    ASSERT_TRUE(ex != nullptr && s != nullptr) << output();
+    // The sites follow the reactant's moles; 1e-9: the rounding of the integrated sums.
+    expect_close(per_reactant * (m0 - reacted), exchange_element(*ex, "X"), 1e-9);
+    // Chloride comes only from the Salt.
+    expect_close(1e-3 + reacted, solution_element(*s, "Cl"), 1e-9);
+    // Sodium of solution and exchanger together: the water's, the exchanger's at the start,
+    // plus the Salt's, less the NaX of the lost sites.
+    expect_close(1e-3 + per_reactant * m0 + reacted - per_reactant * reacted,
+                 solution_element(*s, "Na") + exchange_element(*ex, "Na"), 1e-9);
+}
+
 TEST_F(BatchReaction, SavedExchangerIsUsedAgainAndKeepsItsCapacity) {
     run(std::string(gaines_thomas_species) +
         "SOLUTION 1\n    pH 7 charge\n    Na 10\n    Ca 1\n    Cl 12\n"
