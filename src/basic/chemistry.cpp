@@ -12,10 +12,12 @@
 
 #include "basic/internal.h"
 #include "driver/driver.h"
+#include "isotopes/isotopes.h"
 #include "output/output.h"
 #include "reactions/reactions.h"
 #include "solver/solver.h"
 #include "support/support.h"
+#include "transport/transport.h"
 
 namespace vorlian {
 
@@ -662,10 +664,13 @@ double diffuse_layer_g(const surface_charge& record, const double z) {
 
 // ---- Times and positions
 
-// TRANSPORT and ADVECTION time settings. Neither block is read yet, so a calculation never
-// runs in those states with a time step, and the initial time keeps its default of 0 s.
-constexpr double transport_time_step = 0.0;
-constexpr double initial_time = 0.0;
+// The time step and the initial time of the TRANSPORT or ADVECTION calculation running.
+double transport_time_step() {
+    return column_time_step();
+}
+double initial_time() {
+    return column_initial_time();
+}
 
 }  // namespace
 
@@ -892,10 +897,7 @@ double basic_misc2(const std::string& s_s_name) {
 }
 
 double basic_calc_value(const std::string& name) {
-    // No CALCULATE_VALUES definitions are kept, so every name is unknown.
-    report_error(format_message("CALC_VALUE Basic function, %s not found.", name.c_str()));
-    ++input_error_count;
-    return -9999.999;
+    return calc_value_lookup(name);
 }
 
 double basic_sum_species(const std::string& species_template, const std::string* element) {
@@ -1058,22 +1060,22 @@ double basic_sim_time() {
         return current_simulation_time;
     }
     if (program_state == transport) {
-        return transport_step * transport_time_step;
+        return transport_step * transport_time_step();
     }
     if (program_state == advection) {
         // Without an ADVECTION time step the time is counted in shifts.
-        return transport_time_step > 0.0 ? transport_step * transport_time_step
-                                         : static_cast<double>(transport_step);
+        return transport_time_step() > 0.0 ? transport_step * transport_time_step()
+                                           : static_cast<double>(transport_step);
     }
     return 0.0;
 }
 
 double basic_total_time() {
     if (use.kinetics.in) {
-        return initial_time + current_simulation_time;
+        return initial_time() + current_simulation_time;
     }
     if (program_state == transport || program_state == advection) {
-        return transport_step * transport_time_step + initial_time;
+        return transport_step * transport_time_step() + initial_time();
     }
     return 0.0;
 }
@@ -1111,7 +1113,9 @@ double basic_dist() {
     if (program_state == advection) {
         return use.solution.n_user;
     }
-    // A transport cell's midpoint needs the cell lengths of TRANSPORT, which are not kept yet.
+    if (program_state == transport) {
+        return transport_cell_midpoint(use.solution.n_user);
+    }
     return 0.0;
 }
 

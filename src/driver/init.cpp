@@ -4,6 +4,7 @@
 #include "driver/driver.h"
 #include "input/input.h"
 #include "inverse/inverse.h"
+#include "isotopes/isotopes.h"
 #include "output/output.h"
 #include "reactions/reactions.h"
 #include "solver/solver.h"
@@ -29,6 +30,7 @@ void init_all() {
     init_basic();
     init_transport();
     init_inverse();
+    init_isotopes();
 }
 
 }  // namespace vorlian

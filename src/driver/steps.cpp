@@ -10,6 +10,7 @@
 #include "inverse/inverse.h"
 #include "output/output.h"
 #include "reactions/reactions.h"
+#include "transport/transport.h"
 
 namespace vorlian {
 
@@ -37,9 +38,13 @@ void run_inverse_modeling() {
     calculate_inverse_models();
 }
 
-void run_advection() {}
+void run_advection() {
+    calculate_advection();
+}
 
-void run_transport() {}
+void run_transport() {
+    calculate_transport();
+}
 
 std::string installed_database_name() {
     const std::string plain = "vorlian.dat";

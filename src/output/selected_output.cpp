@@ -5,10 +5,12 @@
 #include "chemistry/chemistry.h"
 #include "driver/driver.h"
 #include "input/input.h"
+#include "isotopes/isotopes.h"
 #include "output/output.h"
 #include "reactions/reactions.h"
 #include "solver/solver.h"
 #include "support/support.h"
+#include "transport/transport.h"
 
 namespace vorlian {
 
@@ -459,13 +461,12 @@ void punch_user_cell(const std::string& text) {
 
 namespace vorlian {
 
-// Isotope ratios and calculated values are not defined by any block yet.
-bool isotope_ratio_defined(const std::string&) {
-    return false;
+bool isotope_ratio_defined(const std::string& name) {
+    return isotope_ratio_search(name) != nullptr;
 }
 
-bool calculate_value_defined(const std::string&) {
-    return false;
+bool calculate_value_defined(const std::string& name) {
+    return calculate_value_search(name) != nullptr;
 }
 
 }  // namespace vorlian
@@ -604,7 +605,7 @@ void write_selected_output_row() {
         write_selected_output_headings();
     }
     if (punch.sim) {
-        cell_int(simulation_number);
+        cell_int(program_state == transport ? simul_tr : simulation_number);
     }
     if (punch.state) {
         cell_text(state_name());
@@ -621,6 +622,8 @@ void write_selected_output_row() {
     if (punch.dist) {
         if (program_state == advection) {
             cell_int(use.solution.n_user);
+        } else if (program_state == transport) {
+            cell_time(transport_cell_midpoint(use.solution.n_user));
         } else {
             cell_int(-99);
         }
@@ -630,6 +633,9 @@ void write_selected_output_row() {
             // Times keep the plain "%g" form, only widened, also with high precision.
             cell_time(incremental_reactions && use.kinetics.in ? current_simulation_time
                                                                : kinetic_time);
+        } else if (program_state == transport ||
+                   (program_state == advection && advection_time_step_defined)) {
+            cell_time(current_simulation_time + column_initial_time());
         } else if (program_state == advection) {
             cell_int(transport_step);
         } else {
@@ -746,8 +752,11 @@ void write_selected_output_row() {
     for (const std::string& name : punch.s_s) {
         cell_e(solid_solution_component_moles(name));
     }
-    for (std::size_t i = 0; i < punch.isotopes.size() + punch.calculate_values.size(); ++i) {
-        cell_e(-9999.999);
+    for (const std::string& name : punch.isotopes) {
+        cell_e(isotope_ratio_output(name));
+    }
+    for (const std::string& name : punch.calculate_values) {
+        cell_e(calculate_value_output(name));
     }
     user_punch_column = 0;
     if (punch.user_punch && user_punch_row != nullptr) {

@@ -1124,6 +1124,18 @@ int run_reaction_step(const int n, const double time_step, const bool use_mix,
     if (run_calculation(n, use_mix, false, step_fraction) == 3) {
         report_error("Negative concentration in system. Stopping calculation.", true);
     }
+    // Nothing reacted kinetically in this step. The working kinetics must say so, and must be
+    // the record store_results keeps: without it the user's definition would be copied over
+    // the reactants' amounts left by the earlier steps.
+    if (use.kinetics.in) {
+        int index = 0;
+        if (kinetics* k = kinetics_bsearch(n, index)) {
+            for (kinetic_reactant& r : k->reactants) {
+                r.moles = 0.0;
+            }
+            use.kinetics.ptr = k;
+        }
+    }
     return 1;
 }
 

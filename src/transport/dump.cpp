@@ -1,9 +1,15 @@
 // Writers that put numbered entities back into the input language: the blocks of the dump
 // file and of the failure file "error.inp".
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string>
+#include <type_traits>
+#include <vector>
 
 #include "chemistry/chemistry.h"
+#include "input/input.h"
+#include "output/output.h"
 #include "solver/solver.h"
 #include "transport/transport.h"
 
@@ -48,6 +54,149 @@ double gas_log_pressure(const phase* p) {
 
 void init_transport() {
     dump_file = nullptr;
+    count_cells = 1;
+    count_shifts = 1;
+    ishift = 1;
+    timest = 0.0;
+    bcon_first = boundary_flux;
+    bcon_last = boundary_flux;
+    diffc = 3e-10;
+    tempr = 2.0;
+    heat_diffc = -0.1;
+    stag_data = stagnant_zones{};
+    correct_disp = false;
+    print_modulus = 1;
+    punch_modulus = 1;
+    dump_in = false;
+    dump_file_name = "vorlian.dmp";
+    dump_modulus = 0;
+    transport_start = 1;
+    transport_initial_time = 0.0;
+    simul_tr = 0;
+    old_cells = 0;
+    cell_data.assign(3, transport_cell{});
+    count_ad_cells = 0;
+    count_ad_shifts = 0;
+    advection_time_step = 0.0;
+    advection_time_step_defined = false;
+    print_ad_modulus = 1;
+    punch_ad_modulus = 1;
+    advection_initial_time = 0.0;
+    advection_cells.clear();
+    keyword_readers[keyword_advection] = read_advection_block;
+    keyword_readers[keyword_transport] = read_transport_block;
+}
+
+namespace {
+
+// One selected-output list as its option and names.
+template <typename T>
+void dump_punch_list(const char* option, const std::vector<T>& list) {
+    if (list.empty()) {
+        return;
+    }
+    std::fprintf(dump_file, "%s", option);
+    for (const auto& entry : list) {
+        if constexpr (std::is_same_v<T, std::string>) {
+            std::fprintf(dump_file, "  %s", entry.c_str());
+        } else {
+            std::fprintf(dump_file, "  %s", entry.name.c_str());
+        }
+    }
+    std::fprintf(dump_file, "\n");
+}
+
+// Per-cell values of the column, 8 to a line after the first 9.
+void dump_cell_values(const char* option, double transport_cell::*field) {
+    std::fprintf(dump_file, "%s", option);
+    for (int j = 1; j <= count_cells; ++j) {
+        std::fprintf(dump_file, "%12.3e", cell_data[static_cast<std::size_t>(j)].*field);
+        if (j == count_cells || (j >= 9 && (j - 9) % 8 == 0)) {
+            std::fprintf(dump_file, "\n");
+        }
+    }
+}
+
+// The flagged cells, 20 numbers to a line.
+void dump_cell_flags(const char* option, bool transport_cell::*flag) {
+    std::fprintf(dump_file, "%s", option);
+    int written = 0;
+    for (int j = 1; j <= count_cells; ++j) {
+        if (!(cell_data[static_cast<std::size_t>(j)].*flag)) {
+            continue;
+        }
+        std::fprintf(dump_file, "  %d", j);
+        if (++written % 20 == 0) {
+            std::fprintf(dump_file, "\n");
+        }
+    }
+    if (written == 0 || written % 20 != 0) {
+        std::fprintf(dump_file, "\n");
+    }
+}
+
+}  // namespace
+
+void dump_transport_state(const int shift) {
+    if (!dump_in || dump_file == nullptr) {
+        return;
+    }
+    // The file holds the last dump only. Reopening truncates it, so a shorter dump leaves no
+    // tail of an earlier, longer one behind.
+    dump_file = std::freopen(dump_file_name.c_str(), "w", dump_file);
+    if (dump_file == nullptr) {
+        return;
+    }
+    std::fprintf(dump_file, "# Dumpfile\n# Transport simulation %d.  Shift %d.\n#\n", simul_tr,
+                 shift);
+    const int last = (std::max(stag_data.count_stag, 0) + 1) * count_cells + 1;
+    for (int c = 0; c <= last; ++c) {
+        dump_reaction(c, c);
+        dump_kinetics(c, c);
+        std::fprintf(dump_file, "END\n");
+        dump_solution(c, c);
+        dump_pp_assemblage(c, c);
+        dump_exchange(c, c);
+        dump_surface(c, c);
+        dump_gas_phase(c, c);
+        dump_s_s_assemblage(c, c);
+        std::fprintf(dump_file, "END\n");
+    }
+    std::fprintf(dump_file, "KNOBS\n");
+    std::fprintf(dump_file, "\t-iter%15d\n", itmax);
+    std::fprintf(dump_file, "\t-tol %15.3e\n", ineq_tol);
+    std::fprintf(dump_file, "\t-step%15.3e\n", step_size);
+    std::fprintf(dump_file, "\t-pe_s%15.3e\n", pe_step_size);
+    std::fprintf(dump_file, "\t-diag      %s", diagonal_scale ? "true\n" : "false\n");
+    std::fprintf(dump_file, "SELECTED_OUTPUT\n");
+    std::fprintf(dump_file, "\t-file  %-15s\n", "sel_o$$$.prn");
+    dump_punch_list("\t-tot ", punch.totals);
+    dump_punch_list("\t-mol ", punch.molalities);
+    dump_punch_list("\t-act ", punch.activities);
+    dump_punch_list("\t-equ ", punch.pure_phases);
+    dump_punch_list("\t-si ", punch.si);
+    dump_punch_list("\t-gas ", punch.gases);
+    dump_punch_list("\t-solid_solutions ", punch.s_s);
+    dump_punch_list("\t-kin ", punch.kinetics);
+    std::fprintf(dump_file, "TRANSPORT\n");
+    std::fprintf(dump_file, "\t-cells %6d\n", count_cells);
+    std::fprintf(dump_file, "\t-shifts%6d%6d\n", count_shifts, ishift);
+    std::fprintf(dump_file, "\t-output_frequency %6d\n", print_modulus);
+    std::fprintf(dump_file, "\t-selected_output_frequency %6d\n", punch_modulus);
+    std::fprintf(dump_file, "\t-bcon  %6d%6d\n", bcon_first, bcon_last);
+    std::fprintf(dump_file, "\t-timest %13.5e\n", timest);
+    std::fprintf(dump_file, "\t-diffc  %13.5e\n", diffc);
+    std::fprintf(dump_file, "\t-tempr  %13.5e\n", tempr);
+    std::fprintf(dump_file, "\t-correct_disp %s\n", correct_disp ? "True" : "False");
+    dump_cell_values("\t-length\n", &transport_cell::length);
+    dump_cell_values("\t-disp\n", &transport_cell::disp);
+    dump_cell_flags("\t-punch_cells", &transport_cell::punch);
+    dump_cell_flags("\t-print_cells", &transport_cell::print);
+    std::fprintf(dump_file, "\t-dump            $$$.dmp\n");
+    std::fprintf(dump_file, "\t-dump_frequency  %d\n", dump_modulus);
+    std::fprintf(dump_file, "\t-dump_restart    %d\n", shift + 1);
+    std::fprintf(dump_file, "END\n");
+    std::fflush(dump_file);
 }
 
 void dump_solution(const int n, const int label) {

@@ -1,15 +1,114 @@
-// Transport: the one-dimensional transport and advection drivers and the dump file. So far
-// it holds the writers that put numbered entities back into the input language, used for
-// the dump file and for the failure file "error.inp".
+// Transport: the ADVECTION and TRANSPORT blocks with their column parameters, the two column
+// drivers, and the dump file with the writers that put numbered entities back into the input
+// language (also used for the failure file "error.inp").
 #pragma once
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 namespace vorlian {
+
+// One cell of the TRANSPORT column, indexed by cell number: 1..n mobile cells, n + 1 the
+// record after the last mobile cell (its distance is the column's end), stagnant cell of
+// layer i for mobile cell j at i * n + j + 1.
+struct transport_cell {
+    double length = 1.0;      // cell length, m
+    double mid_cell_x = 0.0;  // distance of the cell's midpoint from the inlet, m
+    double disp = 0.0;        // dispersivity, m
+    double temp = 25.0;       // temperature at the start of the shift, degrees Celsius
+    bool punch = true;        // write selected-output rows for this cell
+    bool print = true;        // print the results of this cell
+};
+
+// Stagnant (immobile) zones exchanging with the mobile cells by first-order mixing.
+struct stagnant_zones {
+    int count_stag = 0;   // number of stagnant layers
+    double exch_f = 0.0;  // exchange factor, 1/s
+    double th_m = 0.0;    // porosity of the mobile zone
+    double th_im = 0.0;   // porosity of the immobile zone
+};
+
+// Boundary conditions of the column ends.
+enum boundary_condition : int {
+    boundary_constant = 1,
+    boundary_closed = 2,
+    boundary_flux = 3,
+};
+
+// Print and selected-output switches of one ADVECTION cell.
+struct advection_cell {
+    bool print = true;  // print the results of this cell
+    bool punch = true;  // write selected-output rows for this cell
+};
 
 // Global state
 extern FILE* dump_file;  // stream the entity writers write to; null when none is open. Null
                          // at start; the transport dump and the failure file set it.
+
+// TRANSPORT parameters: start values at program start, kept from block to block.
+extern int count_cells;                        // number of mobile cells n; 1
+extern int count_shifts;                       // number of shifts; 1
+extern int ishift;                             // flow direction: 1 forward, -1 back, 0 none; 1
+extern double timest;                          // time step of one shift, s; 0
+extern int bcon_first;                         // boundary condition at cell 1; flux
+extern int bcon_last;                          // boundary condition at cell n; flux
+extern double diffc;                           // molecular diffusion coefficient, m2/s; 3e-10
+extern double tempr;                           // temperature retardation factor; 2
+extern double heat_diffc;                      // thermal diffusion coefficient, m2/s; -0.1 unset
+extern stagnant_zones stag_data;               // stagnant layers; none
+extern bool correct_disp;                      // correct dispersion at flux boundaries; false
+extern int print_modulus;                      // print every this many shifts; 1
+extern int punch_modulus;                      // selected output every this many shifts; 1
+extern bool dump_in;                           // write the dump file; false
+extern std::string dump_file_name;             // "vorlian.dmp"
+extern int dump_modulus;                       // dump every this many shifts; 0
+extern int transport_start;                    // first shift (-dump_restart); 1
+extern double transport_initial_time;          // -initial_time, s; 0
+extern int simul_tr;                           // TRANSPORT blocks read in the run; 0
+extern int old_cells;                          // cells of the previous TRANSPORT block; 0
+extern std::vector<transport_cell> cell_data;  // column by cell number (see transport_cell)
+
+// ADVECTION parameters.
+extern int count_ad_cells;                           // number of cells; 0
+extern int count_ad_shifts;                          // number of shifts; 0
+extern double advection_time_step;                   // time step, s; 0 (kept between blocks)
+extern bool advection_time_step_defined;             // -time_step was given; false
+extern int print_ad_modulus;                         // print every this many shifts; 1
+extern int punch_ad_modulus;                         // selected output every this many shifts; 1
+extern double advection_initial_time;                // -initial_time, s; 0 (kept between blocks)
+extern std::vector<advection_cell> advection_cells;  // flags of cells 1..n at index 0..n-1
+
+// The time step of the column calculation now running: the TRANSPORT time step in transport,
+// the ADVECTION time step (0 when none was given) in advection, else 0.
+double column_time_step();
+
+// The -initial_time of the column calculation now running (TRANSPORT or ADVECTION), else 0.
+double column_initial_time();
+
+// Distance of the midpoint of transport cell `cell` (mobile or stagnant) from the inlet, m;
+// 0 for a number outside the column.
+double transport_cell_midpoint(int cell);
+
+// Block readers of ADVECTION and TRANSPORT; each returns the class of the line that ended the
+// block. Problems are counted input errors naming the line.
+int read_advection_block();
+int read_transport_block();
+
+// Runs the shifts of the ADVECTION column (program state advection). Missing solutions or
+// kinetics without a time step stop the run after their messages.
+void calculate_advection();
+
+// Runs the TRANSPORT column (program state transport): equilibrates the cells, then shifts,
+// mixes for dispersion and diffusion, exchanges with stagnant cells and writes the dump file.
+// Missing solutions stop the run.
+void calculate_transport();
+
+// Writes the whole column after shift `shift` to the dump file as input: every boundary,
+// mobile and stagnant cell's entities, KNOBS, SELECTED_OUTPUT and a TRANSPORT block that
+// restarts at the next shift. The file is emptied first, so it holds the last dump only.
+// Does nothing unless dumping is on and the dump stream is open.
+void dump_transport_state(int shift);
 
 // Entity writers. Each writes the input block that defines the entity of number `n` to
 // dump_file, numbered `label` (the keyword line and a -equil reference), and writes nothing
