@@ -1,4 +1,5 @@
 // The control blocks: TITLE (COMMENT), KNOBS (DEBUG) and PRINT, and the settings they change.
+#include <cmath>
 #include <cstdio>
 
 #include "driver/driver.h"
@@ -71,9 +72,11 @@ void read_int_setting(const std::size_t pos, int& setting) {
     }
 }
 
+// A tolerance or step size that is not finite ("nan", 1e999) would stall or blow up every
+// iteration, so it leaves the setting as it was, like a missing value.
 void read_double_setting(const std::size_t pos, double& setting) {
     double value = 0.0;
-    if (std::sscanf(line.c_str() + pos, "%lf", &value) == 1) {
+    if (std::sscanf(line.c_str() + pos, "%lf", &value) == 1 && std::isfinite(value)) {
         setting = value;
     }
 }

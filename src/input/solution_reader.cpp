@@ -147,6 +147,15 @@ int read_solution_block() {
             case solution_temp:
             case solution_temperature:
                 sol.temp_c = next_number(next_char, value, has_word) ? value : 25.0;
+                if (!(sol.temp_c > -273.15)) {
+                    // At or below absolute zero the log K expressions divide by zero or
+                    // take the logarithm of a negative temperature.
+                    report_error(format_message(
+                        "Temperature must be above absolute zero, -273.15 C, %g.", sol.temp_c));
+                    report_error(line_save);
+                    ++input_error_count;
+                    sol.temp_c = 25.0;
+                }
                 break;
             case solution_dens:
             case solution_density:

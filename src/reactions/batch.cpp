@@ -10,6 +10,7 @@
 #include "chemistry/chemistry.h"
 #include "driver/driver.h"
 #include "input/input.h"
+#include "isotopes/isotopes.h"
 #include "output/output.h"
 #include "reactions/internal.h"
 #include "reactions/reactions.h"
@@ -1056,9 +1057,14 @@ void store_results() {
         const int n = save.solution.n_user;
         const std::string units =
             use.solution.ptr != nullptr ? use.solution.ptr->units : std::string("mMol/kgw");
+        // Copied before the store, which may replace the record in use.
+        const std::vector<isotope_entry> isotopes =
+            use.solution.ptr != nullptr ? use.solution.ptr->isotopes : std::vector<isotope_entry>{};
         solution& stored = store_solution_from_model(
             n, format_message("Solution after simulation %d.", simulation_number));
         stored.units = units;
+        stored.isotopes = isotopes;
+        store_isotope_totals(stored);
         solution_sort();
         expand(solution_duplicate, save.solution);
     }

@@ -5,6 +5,7 @@
 #include "chemistry/chemistry.h"
 #include "driver/driver.h"
 #include "input/input.h"
+#include "isotopes/isotopes.h"
 #include "output/output.h"
 #include "reactions/reactions.h"
 #include "solver/solver.h"
@@ -139,6 +140,7 @@ int calculate_initial_solutions(const bool print) {
         }
         solution& stored = store_solution_from_model(number, description);
         stored.isotopes = isotopes;
+        store_isotope_totals(stored);
         // The default units stay those of the definition (the entries now hold moles).
         stored.units = units;
         stored.user_number_end = number;

@@ -150,7 +150,15 @@ double exp10_clipped(const double x) {
 }
 
 bool read_double(const std::string& text, double& value) {
-    return std::sscanf(text.c_str(), "%lf", &value) == 1;
+    // "nan", "inf" and overflowing exponents such as 1e999 read as numbers with sscanf, but
+    // no quantity of the input can be infinite or undefined: a caller that took one would
+    // carry it into the equations and print garbage, so such a word is not a number here.
+    double read = 0.0;
+    if (std::sscanf(text.c_str(), "%lf", &read) != 1 || !std::isfinite(read)) {
+        return false;
+    }
+    value = read;
+    return true;
 }
 
 bool read_int(const std::string& text, int& value) {

@@ -57,7 +57,8 @@ bool equal_within(double a, double b, double tolerance);
 double exp10_clipped(double x);
 
 // Reads one real or integer from the start of `text` with the given sscanf format
-// ("%lf" or "%d"); false when nothing could be read.
+// ("%lf" or "%d"); false when nothing could be read. read_double also refuses values that
+// are not finite ("nan", "inf", 1e999) and then leaves `value` unchanged.
 bool read_double(const std::string& text, double& value);
 bool read_int(const std::string& text, int& value);
 

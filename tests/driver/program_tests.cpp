@@ -536,6 +536,38 @@ TEST_F(Program, UnreadableInputIsAStoppingError) {
 
 // Random bytes, keyword soup and very long lines: every run ends by itself with exit code 0
 // or 1, never a crash or a hang.
+// Words that sscanf reads as NaN or an infinity, and temperatures at or below absolute
+// zero, once went through to the equations: the run failed to converge with "nan" in every
+// column of the species listing. They are input errors now, and the run stops before any
+// calculation.
+TEST_F(Program, NonFiniteNumbersAndImpossibleTemperaturesAreInputErrors) {
+    struct bad_case {
+        const char* input;    // the SOLUTION block
+        const char* message;  // the error it must give
+    };
+    const bad_case cases[] = {
+        {"SOLUTION 1\n    pH nan\nEND\n",
+         "ERROR: Concentration data error for pH in solution input."},
+        {"SOLUTION 1\n    pe -inf\nEND\n",
+         "ERROR: Concentration data error for pe in solution input."},
+        {"SOLUTION 1\n    pH 1e999\nEND\n",
+         "ERROR: Concentration data error for pH in solution input."},
+        {"SOLUTION 1\n    temp -300\nEND\n",
+         "ERROR: Temperature must be above absolute zero, -273.15 C, -300."},
+    };
+    for (const bad_case& c : cases) {
+        SCOPED_TRACE(c.input);
+        const child_run run = run_input(c.input);
+        ASSERT_FALSE(run.timed_out);
+        EXPECT_EQ(1, run.exit_code) << run.stderr_text;
+        EXPECT_NE(std::string::npos, run.stderr_text.find(c.message)) << run.stderr_text;
+        EXPECT_NE(std::string::npos,
+                  run.stderr_text.find("ERROR: Calculations terminating due to input errors."))
+            << run.stderr_text;
+        EXPECT_EQ(std::string::npos, run.stderr_text.find("converge")) << run.stderr_text;
+    }
+}
+
 TEST_F(Program, MalformedInputNeverCrashesOrHangs) {
     std::mt19937 random(20031104u);  // fixed seed: the same cases every run
     const std::vector<std::string> pieces = {"TITLE",

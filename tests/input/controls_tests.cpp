@@ -152,6 +152,11 @@ TEST_F(KnobsBlock, OptionsAndAbbreviationsSetTheirSettings) {
         {"-convergence_tolerance 1e-10", &convergence_tolerance, 1e-10},
         {"-c 1e-9", &convergence_tolerance, 1e-9},
         {"-step_size none", &step_size, 100.0},
+        // A value that is no finite number leaves the default, like a missing one: a NaN
+        // tolerance would make every convergence test false, an infinite step size none.
+        {"-step_size nan", &step_size, 100.0},
+        {"-pe_step_size inf", &pe_step_size, 10.0},
+        {"-convergence_tolerance 1e999", &convergence_tolerance, 1e-8},
     };
     for (const double_case& c : double_cases) {
         SCOPED_TRACE(c.option);

@@ -347,6 +347,18 @@ TEST_F(SolutionBlock, BadLinesGiveTheirMessagesAndAreCounted) {
          "with default units, mg/L.",
          1},
         {"Ca 1 meq/l", "ERROR: Only alkalinity can be entered in equivalents.", 1},
+        // Words that sscanf reads as an infinity or NaN are no numbers: they would reach the
+        // equations and come out as garbage.
+        {"Ca nan", "ERROR: Concentration data error for Ca in solution input.", 1},
+        {"Ca 1e999", "ERROR: Concentration data error for Ca in solution input.", 1},
+        {"Ca -inf", "ERROR: Concentration data error for Ca in solution input.", 1},
+        {"Si 20 gfw inf", "ERROR: Expecting gram formula weight.", 1},
+        {"C 2 CO2(g) nan", "ERROR: Expected saturation index.", 1},
+        {"-water nan", "ERROR: Expected numeric value for mass of water in solution.", 1},
+        {"-water 1e999", "ERROR: Expected numeric value for mass of water in solution.", 1},
+        // 0 K and below: log K at temperature has T and log T in it.
+        {"-temp -300", "ERROR: Temperature must be above absolute zero, -273.15 C, -300.", 1},
+        {"temp -273.15", "ERROR: Temperature must be above absolute zero, -273.15 C, -273.15.", 1},
     };
     for (const bad_case& c : cases) {
         SCOPED_TRACE(c.line);

@@ -189,3 +189,36 @@ TEST(FormatMessage, ComposesTextsOfAnyLength) {
 
 }  // namespace
 }  // namespace vorlian
+
+namespace vorlian {
+namespace {
+
+// Numbers are read as sscanf reads them, but a word that sscanf turns into an infinity or
+// NaN is not a number: no concentration, tolerance or log K of the input may be either.
+TEST(ReadDouble, AcceptsFiniteNumbersOnly) {
+    struct double_case {
+        const char* text;  // word read
+        bool read;         // whether it is a number
+        double value;      // the value read (when read), else the value left unchanged
+    };
+    const double_case cases[] = {
+        {"1.5", true, 1.5},     {"-2e3", true, -2000.0},
+        {"1e308", true, 1e308},  // the largest decade that is still finite
+        {"1e-400", true, 0.0},   // below the smallest subnormal: reads as zero
+        {"12abc", true, 12.0},   // the number at the start of the word, as sscanf reads
+        {"nan", false, 7.0},    {"NaN(1)", false, 7.0},
+        {"inf", false, 7.0},    {"-Infinity", false, 7.0},
+        {"1e999", false, 7.0},  // overflows to an infinity
+        {"-1e999", false, 7.0}, {"abc", false, 7.0},
+        {"", false, 7.0},
+    };
+    for (const double_case& c : cases) {
+        SCOPED_TRACE(c.text);
+        double value = 7.0;
+        EXPECT_EQ(c.read, read_double(c.text, value));
+        EXPECT_NEAR(c.value, value, 1e-300);
+    }
+}
+
+}  // namespace
+}  // namespace vorlian
