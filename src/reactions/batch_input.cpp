@@ -1,6 +1,7 @@
 // The blocks that choose and define the reactants of a batch reaction: MIX, REACTION,
 // REACTION_TEMPERATURE, USE and SAVE, and the `use` and `save` records they fill.
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 
 #include "chemistry/chemistry.h"
@@ -33,7 +34,7 @@ void input_error(const std::string& text) {
 bool is_number_word(const std::string& word) {
     double value = 0.0;
     char extra = 0;
-    return std::sscanf(word.c_str(), "%lf%c", &value, &extra) == 1;
+    return std::sscanf(word.c_str(), "%lf%c", &value, &extra) == 1 && std::isfinite(value);
 }
 
 // Skips words up to the first integer and reads it; false when there is none.
@@ -88,7 +89,7 @@ int read_mix_block() {
         }
         next_word(line, pos, word);
         double fraction = 0.0;
-        if (std::sscanf(word.c_str(), "%lf", &fraction) != 1) {
+        if (!read_double(word, fraction)) {
             input_error("Expected a mixing fraction.");
             continue;
         }
@@ -126,7 +127,7 @@ int read_reaction_block() {
                     continue;
                 }
                 double coef = 0.0;
-                if (r.reactants.empty() || std::sscanf(word.c_str(), "%lf", &coef) != 1) {
+                if (r.reactants.empty() || !read_double(word, coef)) {
                     input_error("Reading relative coefficient of reactant.");
                     break;
                 }

@@ -23,7 +23,7 @@ void input_error(const std::string& text, const bool with_line = true) {
 }
 
 bool read_number(const std::string& word, double& value) {
-    return !word.empty() && std::sscanf(word.c_str(), "%lf", &value) == 1;
+    return !word.empty() && read_double(word, value);
 }
 
 bool is_word(const std::string& word) {

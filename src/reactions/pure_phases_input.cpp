@@ -45,7 +45,7 @@ int read_equilibrium_phases_block() {
         p.name = word;
         // Saturation index.
         if (next_word(line, pos, word) != word_empty) {
-            if (std::sscanf(word.c_str(), "%lf", &p.si) != 1) {
+            if (!read_double(word, p.si)) {
                 input_error("Expected saturation index.");
                 continue;
             }
@@ -56,7 +56,7 @@ int read_equilibrium_phases_block() {
                     next_word(line, pos, word);
                 }
                 if (!word.empty()) {
-                    if (std::sscanf(word.c_str(), "%lf", &p.moles) != 1) {
+                    if (!read_double(word, p.moles)) {
                         input_error("Expected amount of mineral.");
                         continue;
                     }

@@ -173,6 +173,13 @@ TEST(BatchCases, BadReactantInputEndsWithItsMessage) {
         {"SOLUTION 1\n    pH 7 charge\nREACTION_TEMPERATURE 1\n    25 90 in -3 steps\nEND\n",
          {"ERROR: Expecting positive number for calculation of temperature increments.",
           "ERROR:     25 90 in -3 steps", "ERROR: Calculations terminating due to input errors."}},
+        // Numbers that are not finite are not numbers.
+        {"SOLUTION 1\n    pH 7 charge\nMIX 1\n    1 nan\nEND\n",
+         {"ERROR: Expected a mixing fraction.", "ERROR:     1 nan",
+          "ERROR: Calculations terminating due to input errors."}},
+        {"SOLUTION 1\n    pH 7 charge\nEQUILIBRIUM_PHASES 1\n    Calcite 0 1e999\nEND\n",
+         {"ERROR: Expected amount of mineral.", "ERROR:     Calcite 0 1e999",
+          "ERROR: Calculations terminating due to input errors."}},
         // A USER_PUNCH program that jumps to a line it does not have.
         {"SELECTED_OUTPUT\nUSER_PUNCH\n    10 GOTO 20\nSOLUTION 1\n    pH 7 charge\nEND\n",
          {"ERROR: Undefined line\nERROR:  in line 10\nERROR: Fatal Basic error in USER_PUNCH."
