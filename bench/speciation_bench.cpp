@@ -4,7 +4,6 @@
 //
 //   build/bench/speciation_bench [--benchmark_min_time=2]
 #include <benchmark/benchmark.h>
-
 #include <cstdio>
 #include <string>
 

@@ -1,4 +1,4 @@
-// data0_convert: writes the default database from an EQ3/6 data0 file.
+// data0_convert: writes the default database from an LLNL data0 file.
 //
 // Usage: data0_convert data0_file licence_file output_file
 // Prints the counts and the largest round-trip error of the fitted log K expressions.

@@ -26,26 +26,27 @@ enum program_state_code : int {
 };
 
 // Global state
-extern FILE* screen;               // console stream: stderr or the fourth argument; set at start-up
-extern FILE* output_file;          // main output file, unbuffered; null until opened
-extern FILE* log_file;             // "vorlian.log"; written while KNOBS -logfile is on; null until opened
-extern FILE* input_file;           // the user's input file; null until opened
-extern FILE* database_file;        // the database, open only while it is read; else null
-extern FILE* input_stream;         // the stream the line reader reads; database then input file
-extern int simulation_number;      // 0 while the database is read, then 1, 2, ...; only increases
-extern int program_state;          // a program_state_code; initializing at start-up, never reset
-extern int input_error_count;      // input errors counted by readers; reset per simulation
-extern int parse_error_count;      // reaction-equation parse errors; reset with input_error_count
-extern int warning_count;          // calls of report_warning since start; never reset
-extern bool status_line_open;      // a status line has been written; messages then start with "\n"
-extern std::optional<std::string> title;  // TITLE text of the current simulation; reset per simulation
-extern bool advection_requested;   // ADVECTION read in this simulation; reset per simulation
-extern bool transport_requested;   // TRANSPORT read in this simulation; reset per simulation
-extern bool advection_warnings;    // ADVECTION -warnings; true
-extern bool transport_warnings;    // TRANSPORT -warnings; true
-extern int status_number;          // number shown in the status message (solution, step, shift); 0
-extern int transport_step;         // current transport step (shift) number; 0
-extern bool status_kinetics;       // kinetics take part in the current calculation; false
+extern FILE* screen;         // console stream: stderr or the fourth argument; set at start-up
+extern FILE* output_file;    // main output file, unbuffered; null until opened
+extern FILE* log_file;       // "vorlian.log"; written while KNOBS -logfile is on; null until opened
+extern FILE* input_file;     // the user's input file; null until opened
+extern FILE* database_file;  // the database, open only while it is read; else null
+extern FILE* input_stream;   // the stream the line reader reads; database then input file
+extern int simulation_number;  // 0 while the database is read, then 1, 2, ...; only increases
+extern int program_state;      // a program_state_code; initializing at start-up, never reset
+extern int input_error_count;  // input errors counted by readers; reset per simulation
+extern int parse_error_count;  // reaction-equation parse errors; reset with input_error_count
+extern int warning_count;      // calls of report_warning since start; never reset
+extern bool status_line_open;  // a status line has been written; messages then start with "\n"
+extern std::optional<std::string>
+    title;                        // TITLE text of the current simulation; reset per simulation
+extern bool advection_requested;  // ADVECTION read in this simulation; reset per simulation
+extern bool transport_requested;  // TRANSPORT read in this simulation; reset per simulation
+extern bool advection_warnings;   // ADVECTION -warnings; true
+extern bool transport_warnings;   // TRANSPORT -warnings; true
+extern int status_number;         // number shown in the status message (solution, step, shift); 0
+extern int transport_step;        // current transport step (shift) number; 0
+extern bool status_kinetics;      // kinetics take part in the current calculation; false
 
 // Writes "ERROR: text" to the screen (after a line break when a status line is open) and to
 // the output file. Counts nothing: callers of input errors increase input_error_count.

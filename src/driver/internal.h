@@ -22,5 +22,4 @@ void run_inverse_modeling();
 void run_advection();
 void run_transport();
 
-
 }  // namespace vorlian

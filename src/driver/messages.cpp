@@ -155,8 +155,7 @@ void show_status(const int count, const char* text) {
     if (status_kinetics) {
         std::fprintf(screen, "%-15s%-27s%37s", simulation.c_str(), message.c_str(), " ");
     } else {
-        std::fprintf(screen, "%-15s%-27s%c%36s", simulation.c_str(), message.c_str(), spinner,
-                     " ");
+        std::fprintf(screen, "%-15s%-27s%c%36s", simulation.c_str(), message.c_str(), spinner, " ");
     }
     std::fflush(screen);
 }

@@ -189,8 +189,7 @@ void run_simulations() {
 
     input_stream = input_file;
     simulation_number = 1;
-    print_heading(format_message("Reading input data for simulation %d.", simulation_number),
-                  true);
+    print_heading(format_message("Reading input data for simulation %d.", simulation_number), true);
     while (read_simulation() != -1) {
         if (title && pr.headings) {
             print_heading("TITLE", true);

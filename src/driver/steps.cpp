@@ -1,8 +1,7 @@
 // The calculation steps of one simulation. Each step calls the folder that owns it; a step
 // whose calculations are not part of the program yet does nothing.
-#include <unistd.h>
-
 #include <climits>
+#include <unistd.h>
 
 #include "chemistry/chemistry.h"
 #include "driver/driver.h"

@@ -89,10 +89,11 @@ void read_flag(std::size_t pos, int& setting) {
 
 int read_knobs_block() {
     static const std::vector<std::string> options = {
-        "iterations",       "tolerance",     "step_size",     "pe_step_size",
-        "scale_pure_phases", "diagonal_scale", "debug_model",   "debug_prep",
-        "debug_set",        "debug_inverse", "logfile",       "log_file",
-        "debug_diffuse_layer", "delay_mass_water", "convergence_tolerance"};
+        "iterations",          "tolerance",         "step_size",
+        "pe_step_size",        "scale_pure_phases", "diagonal_scale",
+        "debug_model",         "debug_prep",        "debug_set",
+        "debug_inverse",       "logfile",           "log_file",
+        "debug_diffuse_layer", "delay_mass_water",  "convergence_tolerance"};
     for (;;) {
         std::size_t pos = 0;
         const int opt = get_option(options, pos);
@@ -157,17 +158,44 @@ int read_knobs_block() {
 }
 
 int read_print_block() {
-    static const std::vector<std::string> options = {
-        "reset",           "gas_phase",        "pure_phase",       "surface",
-        "exchange",        "totals",           "eh",               "species",
-        "saturation_indices", "si",            "reaction",         "mix",
-        "use",             "selected_output",  "equilibrium_phases", "equilibria",
-        "equilibrium",     "pure",             "other",            "status",
-        "inverse",         "kinetics",         "dump",             "user_print",
-        "user_pr",         "solid_solution",   "solid_solutions",  "inverse_modeling",
-        "headings",        "heading",          "user_graph",       "echo_input",
-        "warning",         "warnings",         "initial_isotopes", "isotope_ratios",
-        "isotope_alphas",  "censor_species"};
+    static const std::vector<std::string> options = {"reset",
+                                                     "gas_phase",
+                                                     "pure_phase",
+                                                     "surface",
+                                                     "exchange",
+                                                     "totals",
+                                                     "eh",
+                                                     "species",
+                                                     "saturation_indices",
+                                                     "si",
+                                                     "reaction",
+                                                     "mix",
+                                                     "use",
+                                                     "selected_output",
+                                                     "equilibrium_phases",
+                                                     "equilibria",
+                                                     "equilibrium",
+                                                     "pure",
+                                                     "other",
+                                                     "status",
+                                                     "inverse",
+                                                     "kinetics",
+                                                     "dump",
+                                                     "user_print",
+                                                     "user_pr",
+                                                     "solid_solution",
+                                                     "solid_solutions",
+                                                     "inverse_modeling",
+                                                     "headings",
+                                                     "heading",
+                                                     "user_graph",
+                                                     "echo_input",
+                                                     "warning",
+                                                     "warnings",
+                                                     "initial_isotopes",
+                                                     "isotope_ratios",
+                                                     "isotope_alphas",
+                                                     "censor_species"};
     for (;;) {
         std::size_t pos = 0;
         const int opt = get_option(options, pos);

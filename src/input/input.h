@@ -131,10 +131,10 @@ extern int next_keyword;       // keyword index of the last keyword line; -1 aft
 extern int last_line_class;    // class of the most recent line read
 extern bool database_allowed;  // DATABASE may still be given; true at start, cleared for good
 extern bool reading_database;  // the database file is being read
-extern bool incremental_reactions;  // INCREMENTAL_REACTIONS switch; false at start
+extern bool incremental_reactions;              // INCREMENTAL_REACTIONS switch; false at start
 extern std::vector<std::string> keyword_names;  // the 58 keyword names, lower case, by index
 extern keyword_reader keyword_readers[keyword_count];  // reader per keyword; null = skip block
-extern print_switches pr;      // PRINT settings; defaults at start, kept across simulations
+extern print_switches pr;  // PRINT settings; defaults at start, kept across simulations
 // KNOBS settings; defaults at start, kept across simulations (retries change some briefly).
 extern int itmax;                     // -iterations: iteration limit; 100
 extern double ineq_tol;               // -tolerance: linear-programming tolerance; 1e-15

@@ -116,15 +116,15 @@ int read_input_line(FILE* stream) {
             next_keyword = index;
             return line_keyword;
         }
-        if (word.size() > 1 && word[0] == '-' && std::isalpha(static_cast<unsigned char>(word[1]))) {
+        if (word.size() > 1 && word[0] == '-' &&
+            std::isalpha(static_cast<unsigned char>(word[1]))) {
             return line_option;
         }
         return line_data;
     }
 }
 
-int read_data_line(const char* context, const bool allow_eof, const bool allow_keyword,
-                   bool echo) {
+int read_data_line(const char* context, const bool allow_eof, const bool allow_keyword, bool echo) {
     if (reading_database) {
         echo = false;
     }

@@ -185,9 +185,9 @@ bool read_analytic_terms(const std::string& text, double* coefficients) {
     for (int i = 0; i < 5; ++i) {
         coefficients[i] = 0.0;
     }
-    const int read = std::sscanf(text.c_str(), "%lf%lf%lf%lf%lf", &coefficients[0],
-                                 &coefficients[1], &coefficients[2], &coefficients[3],
-                                 &coefficients[4]);
+    const int read =
+        std::sscanf(text.c_str(), "%lf%lf%lf%lf%lf", &coefficients[0], &coefficients[1],
+                    &coefficients[2], &coefficients[3], &coefficients[4]);
     if (read < 1) {
         report_error("Expecting numeric values for analytical expression.");
         ++input_error_count;

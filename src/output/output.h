@@ -16,7 +16,7 @@ struct kinetics;
 // are written (null when the name is unknown).
 template <typename T>
 struct punch_entry {
-    std::string name;    // name as written in the block
+    std::string name;     // name as written in the block
     T* record = nullptr;  // resolved record; null = unknown
 };
 
@@ -42,19 +42,19 @@ struct selected_output_settings {
     bool water = false;
     bool charge_balance = false;
     bool percent_error = false;
-    bool high_precision = false;  // 20-wide cells with 12 digits
-    bool inverse = true;          // inverse-modeling columns
-    bool user_punch = true;       // USER_PUNCH columns
-    std::vector<punch_entry<master>> totals;             // -totals: element or valence names
-    std::vector<punch_entry<species>> molalities;        // -molalities: species
-    std::vector<punch_entry<species>> activities;        // -activities: species
-    std::vector<punch_entry<phase>> pure_phases;         // -equilibrium_phases: phases
-    std::vector<punch_entry<phase>> si;                  // -saturation_indices: phases
-    std::vector<punch_entry<phase>> gases;               // -gases: gas phases
-    std::vector<std::string> kinetics;                   // -kinetic_reactants: rate names
-    std::vector<std::string> s_s;                        // -solid_solutions: component names
-    std::vector<std::string> isotopes;                   // -isotopes: isotope-ratio names
-    std::vector<std::string> calculate_values;           // -calculate_values: names
+    bool high_precision = false;                   // 20-wide cells with 12 digits
+    bool inverse = true;                           // inverse-modeling columns
+    bool user_punch = true;                        // USER_PUNCH columns
+    std::vector<punch_entry<master>> totals;       // -totals: element or valence names
+    std::vector<punch_entry<species>> molalities;  // -molalities: species
+    std::vector<punch_entry<species>> activities;  // -activities: species
+    std::vector<punch_entry<phase>> pure_phases;   // -equilibrium_phases: phases
+    std::vector<punch_entry<phase>> si;            // -saturation_indices: phases
+    std::vector<punch_entry<phase>> gases;         // -gases: gas phases
+    std::vector<std::string> kinetics;             // -kinetic_reactants: rate names
+    std::vector<std::string> s_s;                  // -solid_solutions: component names
+    std::vector<std::string> isotopes;             // -isotopes: isotope-ratio names
+    std::vector<std::string> calculate_values;     // -calculate_values: names
 };
 
 // Result blocks printed by other folders, called by print_results in their place in the
@@ -72,7 +72,8 @@ extern output_print_hooks print_hooks;  // set by the folders that print those b
 extern selected_output_settings punch;  // defaults at start; persists across simulations
 extern std::vector<std::string> user_punch_headings;  // -headings of USER_PUNCH; empty at start
 extern int user_punch_column;
-extern void (*user_punch_row)();  // runs the USER_PUNCH program for a row; null = none  // PUNCH items written in the current row; 0 at the row start
+extern void (*user_punch_row)();  // runs the USER_PUNCH program for a row; null = none  // PUNCH
+                                  // items written in the current row; 0 at the row start
 
 // Reads a SELECTED_OUTPUT block (and its synonyms). Returns the class of the line that ended
 // it. Opens "selected.out" at the end when no file is open.

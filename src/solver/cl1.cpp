@@ -55,9 +55,8 @@ constexpr double check_relative = 1e-8;
 // n coefficients and a right-hand side, as on entry) meets every equality, inequality and
 // sign restriction recorded in the lock flags, within `toler` plus check_relative times
 // the size of the terms.
-bool point_meets_constraints(const cl1_work& w, const std::vector<double>& rows,
-                             const int klm, const int n, const double toler,
-                             const std::span<const double> x) {
+bool point_meets_constraints(const cl1_work& w, const std::vector<double>& rows, const int klm,
+                             const int n, const double toler, const std::span<const double> x) {
     const std::size_t width = static_cast<std::size_t>(n) + 1;
     double size = 0.0;  // scale of the unknowns, for their sign restrictions
     for (int j = 0; j < n; ++j) {

@@ -119,8 +119,9 @@ struct reference_case {
     double ph_tol;                          // tolerance of the pH, pH units
 };
 
-// The two reference speciations of /work/shared/thermo/eq3_6/eq3nr_reference_cmp, computed
-// with data0.com.V8.R6 and the b-dot model. Why the numbers differ at all:
+// The two reference speciations that come with the thermodynamic data (custbuf and henleyph),
+// computed by an independent code with data0.com.V8.R6 and the b-dot model. Why the numbers differ
+// at all:
 //  - log K at 70 and 250 C comes here from the analytical expression fitted to the data0 grid
 //    (misfits listed per case), there from interpolation in the grid itself;
 //  - the reference reports activities on the NBS scale: every single-ion activity

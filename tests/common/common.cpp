@@ -1,14 +1,13 @@
 // Shared test helpers.
 #include "common/common.h"
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 #include "driver/driver.h"
@@ -129,9 +128,7 @@ program_run run_vorlian(const std::string& input, const std::string& database,
     if (directory != nullptr) {
         *directory = dir;
     }
-    {
-        std::ofstream(dir + "/input", std::ios::binary) << input;
-    }
+    { std::ofstream(dir + "/input", std::ios::binary) << input; }
     std::string command = "cd " + dir + " && " + VORLIAN_BINARY + " input output ";
     if (!database.empty()) {
         std::ofstream(dir + "/db.dat", std::ios::binary) << database;

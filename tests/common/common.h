@@ -49,9 +49,9 @@ void use_input_text(const std::string& text);
 
 // Result of running the built program.
 struct program_run {
-    int exit_code = 0;    // exit status of the program
-    std::string output;   // the output file
-    std::string screen;   // the console stream (standard error)
+    int exit_code = 0;        // exit status of the program
+    std::string output;       // the output file
+    std::string screen;       // the console stream (standard error)
     std::string stdout_text;  // standard output (the prompts)
 };
 

@@ -28,13 +28,14 @@ std::string read_all(const std::string& path, bool& ok) {
     return text.str();
 }
 
-std::vector<std::string> split_lines(const std::string& text, const std::vector<std::regex>& ignore) {
+std::vector<std::string> split_lines(const std::string& text,
+                                     const std::vector<std::regex>& ignore) {
     std::vector<std::string> lines;
     std::string current;
     std::istringstream in(text);
     while (std::getline(in, current)) {
-        while (!current.empty() && (current.back() == ' ' || current.back() == '\t' ||
-                                    current.back() == '\r')) {
+        while (!current.empty() &&
+               (current.back() == ' ' || current.back() == '\t' || current.back() == '\r')) {
             current.pop_back();
         }
         bool skip = false;
@@ -157,7 +158,8 @@ int main(int argc, char** argv) {
         }
     }
     if (files.size() != 2) {
-        std::fprintf(stderr, "usage: compare_output [--exact] [--ignore REGEX]... expected actual\n");
+        std::fprintf(stderr,
+                     "usage: compare_output [--exact] [--ignore REGEX]... expected actual\n");
         return 2;
     }
     bool ok_expected = false;

@@ -1,4 +1,4 @@
-// The data0 converter: reads an EQ3/6 data0 thermodynamic data file and writes the default
+// The data0 converter: reads an LLNL data0 thermodynamic data file and writes the default
 // database in the input language (database/vorlian.dat).
 #pragma once
 

@@ -1,4 +1,4 @@
-// Reader of EQ3/6 data0 files: miscellaneous parameters, hard-core diameters, atomic weights
+// Reader of LLNL data0 files: miscellaneous parameters, hard-core diameters, atomic weights
 // and the species, solids and gases with their reactions and log K grids.
 #include <cerrno>
 #include <cmath>
