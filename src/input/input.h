@@ -133,6 +133,7 @@ extern bool database_allowed;  // DATABASE may still be given; true at start, cl
 extern bool reading_database;  // the database file is being read
 extern bool incremental_reactions;              // INCREMENTAL_REACTIONS switch; false at start
 extern std::vector<std::string> keyword_names;  // the 58 keyword names, lower case, by index
+extern const char* const keyword_table_names[keyword_count];  // the same, as constant text
 extern keyword_reader keyword_readers[keyword_count];  // reader per keyword; null = skip block
 extern print_switches pr;  // PRINT settings; defaults at start, kept across simulations
 // KNOBS settings; defaults at start, kept across simulations (retries change some briefly).

@@ -15,68 +15,6 @@ std::vector<void (*)()> simulation_resets;
 
 namespace {
 
-// Keyword names by index, as stored (lower case); input is lowered before the lookup.
-const char* const keyword_table[keyword_count] = {
-    "eof",
-    "end",
-    "solution_species",
-    "solution_master_species",
-    "solution",
-    "phases",
-    "pure_phases",
-    "reaction",
-    "mix",
-    "use",
-    "save",
-    "exchange_species",
-    "exchange_master_species",
-    "exchange",
-    "surface_species",
-    "surface_master_species",
-    "surface",
-    "reaction_temperature",
-    "inverse_modeling",
-    "gas_phase",
-    "transport",
-    "debug",
-    "selected_output",
-    "select_output",
-    "knobs",
-    "print",
-    "equilibrium_phases",
-    "equilibria",
-    "equilibrium",
-    "pure",
-    "title",
-    "comment",
-    "advection",
-    "kinetics",
-    "incremental_reactions",
-    "incremental",
-    "rates",
-    "solution_s",
-    "user_print",
-    "user_punch",
-    "solid_solutions",
-    "solid_solution",
-    "solution_spread",
-    "spread_solution",
-    "selected_out",
-    "select_out",
-    "user_graph",
-    "llnl_aqueous_model_parameters",
-    "llnl_aqueous_model",
-    "database",
-    "named_analytical_expression",
-    "named_analytical_expressions",
-    "named_expressions",
-    "named_log_k",
-    "isotopes",
-    "calculate_values",
-    "isotope_ratios",
-    "isotope_alphas",
-};
-
 std::unordered_map<std::string, int> keyword_map;  // lower-case name -> index
 
 // Reads and discards the lines of a block that has no reader, up to the next keyword.
@@ -193,10 +131,10 @@ void init_input() {
     reading_database = false;
     incremental_reactions = false;
     simulation_resets.clear();
-    keyword_names.assign(keyword_table, keyword_table + keyword_count);
+    keyword_names.assign(keyword_table_names, keyword_table_names + keyword_count);
     keyword_map.clear();
     for (int i = 0; i < keyword_count; ++i) {
-        keyword_map.try_emplace(keyword_table[i], i);
+        keyword_map.try_emplace(keyword_table_names[i], i);
     }
     for (keyword_reader& reader : keyword_readers) {
         reader = nullptr;

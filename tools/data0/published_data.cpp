@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "data0/internal.h"
+#include "input/input.h"
 
 namespace vorlian {
 
@@ -22,64 +23,8 @@ const std::vector<std::string>& kept_elements() {
 }
 
 const std::vector<std::string>& language_keywords() {
-    static const std::vector<std::string> keywords = {"eof",
-                                                      "end",
-                                                      "solution_species",
-                                                      "solution_master_species",
-                                                      "solution",
-                                                      "phases",
-                                                      "pure_phases",
-                                                      "reaction",
-                                                      "mix",
-                                                      "use",
-                                                      "save",
-                                                      "exchange_species",
-                                                      "exchange_master_species",
-                                                      "exchange",
-                                                      "surface_species",
-                                                      "surface_master_species",
-                                                      "surface",
-                                                      "reaction_temperature",
-                                                      "inverse_modeling",
-                                                      "gas_phase",
-                                                      "transport",
-                                                      "debug",
-                                                      "selected_output",
-                                                      "select_output",
-                                                      "knobs",
-                                                      "print",
-                                                      "equilibrium_phases",
-                                                      "equilibria",
-                                                      "equilibrium",
-                                                      "pure",
-                                                      "title",
-                                                      "comment",
-                                                      "advection",
-                                                      "kinetics",
-                                                      "incremental_reactions",
-                                                      "incremental",
-                                                      "rates",
-                                                      "solution_s",
-                                                      "user_print",
-                                                      "user_punch",
-                                                      "solid_solutions",
-                                                      "solid_solution",
-                                                      "solution_spread",
-                                                      "spread_solution",
-                                                      "selected_out",
-                                                      "select_out",
-                                                      "user_graph",
-                                                      "llnl_aqueous_model_parameters",
-                                                      "llnl_aqueous_model",
-                                                      "database",
-                                                      "named_analytical_expression",
-                                                      "named_analytical_expressions",
-                                                      "named_expressions",
-                                                      "named_log_k",
-                                                      "isotopes",
-                                                      "calculate_values",
-                                                      "isotope_ratios",
-                                                      "isotope_alphas"};
+    static const std::vector<std::string> keywords(keyword_table_names,
+                                                   keyword_table_names + keyword_count);
     return keywords;
 }
 
