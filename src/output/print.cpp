@@ -13,6 +13,7 @@
 #include "reactions/reactions.h"
 #include "solver/solver.h"
 #include "support/support.h"
+#include "transport/transport.h"
 
 namespace vorlian {
 
@@ -196,7 +197,15 @@ int print_kinetic_reactants() {
         return 1;
     }
     std::fprintf(output_file, "Kinetics %d.\t%s\n\n", use.kinetics.n_user, k->description.c_str());
-    if (program_state == batch_reaction) {
+    if (program_state == transport) {
+        std::fprintf(output_file, "\tTime:      %g seconds\n",
+                     transport_step * timest + transport_initial_time);
+        std::fprintf(output_file, "\tTime step: %g seconds\n\n", timest);
+    } else if (program_state == advection) {
+        std::fprintf(output_file, "\tTime:      %g seconds\n",
+                     transport_step * advection_time_step + advection_initial_time);
+        std::fprintf(output_file, "\tTime step: %g seconds\n\n", advection_time_step);
+    } else if (program_state == batch_reaction) {
         if (incremental_reactions) {
             std::fprintf(output_file, "\tTime step: %g seconds  (Incremented time: %g seconds)\n\n",
                          kinetic_time, incremented_kinetic_time(*k, reaction_step));

@@ -526,3 +526,25 @@ TEST_F(Transport, StagnantLayerWithoutExchangeStillWritesTheCells) {
 
 }  // namespace
 }  // namespace vorlian
+
+namespace vorlian {
+namespace {
+
+// The kinetics block of a transport cell shows the time reached, shifts times the time step,
+// and the time step of one shift.
+TEST(TransportKinetics, PrintedKineticsShowTheTimeOfTheShift) {
+    const std::string input =
+        "SOLUTION 0-3\n    pH 7 charge\n    Na 1\n    Cl 1\n"
+        "RATES\nSalt\n-start\n10 SAVE 1e-6 * TIME\n-end\n"
+        "KINETICS 1-3\nSalt\n    -formula NaCl 1\n    -m 1\n"
+        "TRANSPORT\n    -cells 3\n    -shifts 2\n    -time_step 100\n    -lengths 1\n"
+        "    -dispersivities 0\nEND\n";
+    const program_run run = run_vorlian(input, read_file(source_path("tests/data/test.dat")));
+    ASSERT_EQ(0, run.exit_code) << run.screen;
+    EXPECT_NE(std::string::npos, run.output.find("\tTime:      200 seconds\n"
+                                                 "\tTime step: 100 seconds\n\n"));
+    EXPECT_NE(std::string::npos, run.output.find("\tTime:      100 seconds\n"));
+}
+
+}  // namespace
+}  // namespace vorlian
