@@ -5,12 +5,15 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
 #include "driver/driver.h"
+#include "output/output.h"
+#include "support/support.h"
 
 namespace vorlian {
 
@@ -143,6 +146,55 @@ program_run run_vorlian(const std::string& input, const std::string& database,
     result.screen = read_file(dir + "/screen.txt");
     result.stdout_text = read_file(dir + "/stdout.txt");
     return result;
+}
+
+std::vector<selected_row> selected_output_rows() {
+    std::vector<selected_row> rows;
+    if (punch.file == nullptr) {
+        ADD_FAILURE() << "no selected-output file";
+        return rows;
+    }
+    std::fflush(punch.file);
+    std::istringstream text(read_file(punch.file_name));
+    std::string line_text;
+    std::vector<std::string> headings;
+    while (std::getline(text, line_text)) {
+        std::vector<std::string> cells;
+        std::istringstream in(line_text);
+        std::string c;
+        while (std::getline(in, c, '\t')) {
+            trim_white_space(c);
+            cells.push_back(c);
+        }
+        if (headings.empty()) {
+            headings = cells;
+            continue;
+        }
+        selected_row row;
+        for (std::size_t i = 0; i < cells.size() && i < headings.size(); ++i) {
+            row[headings[i]] = cells[i];
+        }
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+double cell(const selected_row& row, const std::string& heading) {
+    const auto it = row.find(heading);
+    if (it == row.end()) {
+        ADD_FAILURE() << "no column " << heading;
+        return std::numeric_limits<double>::quiet_NaN();
+    }
+    return std::strtod(it->second.c_str(), nullptr);
+}
+
+int count_of(const std::string& text, const std::string& what) {
+    int n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos;
+         at = text.find(what, at + what.size())) {
+        ++n;
+    }
+    return n;
 }
 
 }  // namespace vorlian

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdio>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "gtest/gtest.h"
 
@@ -60,6 +62,19 @@ struct program_run {
 // receives the scratch directory.
 program_run run_vorlian(const std::string& input, const std::string& database,
                         std::string* directory = nullptr);
+
+// One row of a selected-output table: heading -> cell text (white space trimmed).
+using selected_row = std::map<std::string, std::string>;
+
+// The rows of the open selected-output file, keyed by the heading line; a failure is added when
+// no file is open.
+std::vector<selected_row> selected_output_rows();
+
+// The number in the column `heading` of `row`; NaN and a failure when there is no such column.
+double cell(const selected_row& row, const std::string& heading);
+
+// How often `what` stands in `text`, without overlaps.
+int count_of(const std::string& text, const std::string& what);
 
 // Path of a file in the source tree, e.g. "tests/data/test.dat".
 std::string source_path(const std::string& relative);

@@ -116,60 +116,6 @@ double exchange_element(const exchange& ex, const std::string& name) {
     return sum;
 }
 
-std::vector<std::map<std::string, std::string>> selected_output_rows() {
-    std::vector<std::map<std::string, std::string>> rows;
-    if (punch.file == nullptr) {
-        ADD_FAILURE() << "no selected-output file";
-        return rows;
-    }
-    std::fflush(punch.file);
-    std::istringstream text(read_file(punch.file_name));
-    std::string line_text;
-    std::vector<std::string> headings;
-    const auto cells = [](const std::string& l) {
-        std::vector<std::string> out;
-        std::string cell_text;
-        std::istringstream in(l);
-        while (std::getline(in, cell_text, '\t')) {
-            std::string trimmed = cell_text;
-            trim_white_space(trimmed);
-            out.push_back(trimmed);
-        }
-        return out;
-    };
-    while (std::getline(text, line_text)) {
-        const std::vector<std::string> c = cells(line_text);
-        if (headings.empty()) {
-            headings = c;
-            continue;
-        }
-        std::map<std::string, std::string> row;
-        for (std::size_t i = 0; i < c.size() && i < headings.size(); ++i) {
-            row[headings[i]] = c[i];
-        }
-        rows.push_back(row);
-    }
-    return rows;
-}
-
-double cell(const std::map<std::string, std::string>& row, const std::string& heading) {
-    const auto it = row.find(heading);
-    if (it == row.end()) {
-        ADD_FAILURE() << "no column " << heading;
-        return std::numeric_limits<double>::quiet_NaN();
-    }
-    return std::strtod(it->second.c_str(), nullptr);
-}
-
-int count_of(const std::string& text, const std::string& what) {
-    int n = 0;
-    for (std::size_t at = text.find(what); at != std::string::npos;
-         at = text.find(what, at + what.size())) {
-        ++n;
-    }
-    return n;
-}
-
 std::string temp_path(const std::string& suffix) {
     const std::string path = write_temp_file("", suffix);
     return path;

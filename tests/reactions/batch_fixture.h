@@ -53,16 +53,6 @@ double list_element(const elt_list& list, const std::string& name);
 // The element totals of an exchange assemblage, summed over its exchangers.
 double exchange_element(const exchange& ex, const std::string& name);
 
-// The rows of the selected-output file: each row maps a heading to its cell (trimmed). The
-// file is flushed first.
-std::vector<std::map<std::string, std::string>> selected_output_rows();
-
-// A cell of a selected-output row as a number (NaN when absent).
-double cell(const std::map<std::string, std::string>& row, const std::string& heading);
-
-// Number of occurrences of `what` in `text`.
-int count_of(const std::string& text, const std::string& what);
-
 // A path for a temporary selected-output file.
 std::string temp_path(const std::string& suffix);
 

@@ -58,14 +58,14 @@ TEST_F(Advection, EveryShiftMovesEachSolutionOneCell) {
 }
 
 TEST_F(Advection, SelectedOutputFollowsFrequencyCellsAndTimeStep) {
-    const std::string sel = scratch_file(".sel");
+    const std::string sel = write_temp_file("", ".sel");
     run(labelled_column(3) + "SELECTED_OUTPUT\n    -file " + sel +
         "\n    -reset false\n    -state true\n    -soln true\n    -dist true\n    -time true\n"
         "    -step true\n    -totals Cl\n"
         "ADVECTION\n    -cells 3\n    -shifts 4\n    -time_step 50\n    -initial_time 1000\n"
         "    -punch_cells 1 3\n    -punch_frequency 2\nEND\n");
     std::vector<std::map<std::string, std::string>> rows;
-    for (const auto& row : punched_rows()) {
+    for (const auto& row : selected_output_rows()) {
         if (row.at("state") == "advect") {
             rows.push_back(row);
         }
@@ -76,25 +76,25 @@ TEST_F(Advection, SelectedOutputFollowsFrequencyCellsAndTimeStep) {
     const int steps[] = {2, 2, 4, 4};
     for (std::size_t i = 0; i < rows.size(); ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(number_in(rows[i], "soln"), cells[i]);
-        EXPECT_EQ(number_in(rows[i], "dist_x"), cells[i]);
-        EXPECT_EQ(number_in(rows[i], "step"), steps[i]);
+        EXPECT_EQ(cell(rows[i], "soln"), cells[i]);
+        EXPECT_EQ(cell(rows[i], "dist_x"), cells[i]);
+        EXPECT_EQ(cell(rows[i], "step"), steps[i]);
         // The end of the shift: shift x 50 s after the initial time.
-        EXPECT_EQ(number_in(rows[i], "time"), 1000 + 50 * steps[i]);
+        EXPECT_EQ(cell(rows[i], "time"), 1000 + 50 * steps[i]);
         const int k = cells[i] - steps[i];
-        expect_close(initial_chloride(k > 0 ? k : 0), number_in(rows[i], "Cl"), 1e-4);
+        expect_close(initial_chloride(k > 0 ? k : 0), cell(rows[i], "Cl"), 1e-4);
     }
 }
 
 TEST_F(Advection, WithoutTimeStepTheTimeColumnCountsShifts) {
-    const std::string sel = scratch_file(".sel");
+    const std::string sel = write_temp_file("", ".sel");
     run(labelled_column(2) + "SELECTED_OUTPUT\n    -file " + sel +
         "\n    -reset false\n    -state true\n    -time true\n"
         "ADVECTION\n    -cells 2\n    -shifts 3\n    -punch_cells 2\nEND\n");
     std::vector<double> times;
-    for (const auto& row : punched_rows()) {
+    for (const auto& row : selected_output_rows()) {
         if (row.at("state") == "advect") {
-            times.push_back(number_in(row, "time"));
+            times.push_back(cell(row, "time"));
         }
     }
     ASSERT_EQ(times.size(), 3u);
@@ -116,8 +116,8 @@ TEST_F(Advection, PrintCellsOutsideTheColumnWarn) {
     EXPECT_FALSE(advection_cells[0].punch);
     EXPECT_FALSE(advection_cells[1].punch);
     // Only cell 2 is printed, once.
-    EXPECT_EQ(occurrences(output(), "\nCell 2.\n"), 1);
-    EXPECT_EQ(occurrences(output(), "\nCell 1.\n"), 0);
+    EXPECT_EQ(count_of(output(), "\nCell 2.\n"), 1);
+    EXPECT_EQ(count_of(output(), "\nCell 1.\n"), 0);
 }
 
 TEST_F(Advection, MissingSolutionsAndKineticsWithoutTimeStepStop) {
@@ -207,7 +207,7 @@ TEST_F(Advection, ExchangeColumnKeepsSitesAndSodium) {
     for (int k = 1; k <= 3; ++k) {
         sodium_before += solution_total(k, "Na") + exchanged(k, "Na");
     }
-    const std::string sel = scratch_file(".sel");
+    const std::string sel = write_temp_file("", ".sel");
     run_more("SELECTED_OUTPUT\n    -file " + sel +
              "\n    -reset false\n    -high_precision true\n    -state true\n    -soln true\n"
              "    -step true\n    -totals Na\n    -water true\n"
@@ -215,9 +215,9 @@ TEST_F(Advection, ExchangeColumnKeepsSitesAndSodium) {
     // What leaves at shift s is the water of cell 3 after shift s - 1: the initial water
     // (1 mmol Na in 1 kg) at shift 1, then the rows of shifts 1 to 3.
     double outflow = 1e-3;
-    for (const auto& row : punched_rows()) {
-        if (row.at("state") == "advect" && number_in(row, "step") < 4) {
-            outflow += number_in(row, "Na") * number_in(row, "mass_H2O");
+    for (const auto& row : selected_output_rows()) {
+        if (row.at("state") == "advect" && cell(row, "step") < 4) {
+            outflow += cell(row, "Na") * cell(row, "mass_H2O");
         }
     }
     double sodium_after = 0.0;

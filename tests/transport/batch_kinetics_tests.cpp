@@ -28,19 +28,19 @@ TEST_F(ZeroTimeStep, KeepsTheReactantAmountsOfEarlierSteps) {
 }
 
 TEST_F(ZeroTimeStep, ReportsNothingReactedInTheStep) {
-    const std::string sel = scratch_file(".sel");
+    const std::string sel = write_temp_file("", ".sel");
     run("RATES\nSalt\n    -start\n    10 SAVE 1e-6 * TIME\n    -end\n"
         "INCREMENTAL_REACTIONS true\nSELECTED_OUTPUT\n    -file " +
         sel +
         "\n    -reset false\n    -step true\n    -kinetic_reactants Salt\n"
         "SOLUTION 1\nKINETICS 1\nSalt\n    -formula NaCl\n    -m 1e-2\n    -steps 100 0\nEND\n");
-    const auto rows = punched_rows();
+    const auto rows = selected_output_rows();
     ASSERT_GE(rows.size(), 2u);
     const auto& last = rows.back();
-    EXPECT_EQ(number_in(last, "step"), 2);
+    EXPECT_EQ(cell(last, "step"), 2);
     // No change in the zero step; the amount left is that after the first step.
-    EXPECT_EQ(number_in(last, "dk_Salt"), 0.0);
-    expect_close(1e-2 - 1e-4, number_in(last, "k_Salt"), 1e-4);
+    EXPECT_EQ(cell(last, "dk_Salt"), 0.0);
+    expect_close(1e-2 - 1e-4, cell(last, "k_Salt"), 1e-4);
 }
 
 }  // namespace

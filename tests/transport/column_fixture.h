@@ -39,16 +39,4 @@ public:
 // Moles of element `name` (all its valence states) in solution `n`; NaN when it is absent.
 double solution_total(int n, const std::string& name);
 
-// The rows of the selected-output file, each a map from heading to cell text.
-std::vector<std::map<std::string, std::string>> punched_rows();
-
-// A cell of a row as a number (NaN when absent).
-double number_in(const std::map<std::string, std::string>& row, const std::string& heading);
-
-// Occurrences of `what` in `text`.
-int occurrences(const std::string& text, const std::string& what);
-
-// A fresh temporary file name with the suffix.
-std::string scratch_file(const std::string& suffix);
-
 }  // namespace vorlian

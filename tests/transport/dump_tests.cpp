@@ -45,14 +45,14 @@ double dumped_value(const std::string& text, const std::string& block, const std
 }
 
 TEST_F(DumpFile, HoldsTheColumnOfTheLastDumpShift) {
-    const std::string path = scratch_file(".dmp");
+    const std::string path = write_temp_file("", ".dmp");
     run(column_input("    -shifts 4\n    -dump " + path + "\n    -dump_frequency 2\n"));
     ASSERT_NE(dump_file, nullptr);
     std::fflush(dump_file);
     const std::string text = read_file(path);
     // The dump of shift 4 replaced that of shift 2 from the start of the file.
     EXPECT_EQ(text.rfind("# Dumpfile\n# Transport simulation 1.  Shift 4.\n#\n", 0), 0u) << text;
-    EXPECT_EQ(occurrences(text, "# Dumpfile"), 1);
+    EXPECT_EQ(count_of(text, "# Dumpfile"), 1);
     // Boundary solutions and cells, each followed by its END.
     for (int k = 0; k <= 5; ++k) {
         SCOPED_TRACE(k);

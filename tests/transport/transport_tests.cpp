@@ -107,7 +107,7 @@ TEST_F(Transport, TracerMassIsKeptOverColumnAndOutflow) {
     // with 1 mmol/kg) is either in the column or has left it. The solution that leaves at a
     // shift is the one the last cell held at the end of the shift before, written to the
     // selected output with twelve digits.
-    const std::string sel = scratch_file(".sel");
+    const std::string sel = write_temp_file("", ".sel");
     run(tracer_column(10) + "SELECTED_OUTPUT\n    -file " + sel +
         "\n    -reset false\n    -high_precision true\n    -step true\n    -soln true\n"
         "    -totals Cl\n    -water true\n"
@@ -120,9 +120,9 @@ TEST_F(Transport, TracerMassIsKeptOverColumnAndOutflow) {
     }
     double outflow = 0.0;
     int rows = 0;
-    for (const auto& row : punched_rows()) {
-        if (number_in(row, "soln") == 10 && number_in(row, "step") < 15) {
-            outflow += number_in(row, "Cl") * number_in(row, "mass_H2O");
+    for (const auto& row : selected_output_rows()) {
+        if (cell(row, "soln") == 10 && cell(row, "step") < 15) {
+            outflow += cell(row, "Cl") * cell(row, "mass_H2O");
             ++rows;
         }
     }
@@ -217,7 +217,7 @@ TEST_F(Transport, KineticsReactInEveryCellWithHalfStepsAtTheEnds) {
 TEST_F(Transport, SelectedOutputAndBasicSeeTheCell) {
     // Cells of 0.1, 0.2 and 0.3 m: midpoints 0.05, 0.2 and 0.45 m. The TRANSPORT block is the
     // first of the run in simulation 2, so "sim" is 1.
-    const std::string sel = scratch_file(".sel");
+    const std::string sel = write_temp_file("", ".sel");
     run("SOLUTION 0-3\nEND\nSELECTED_OUTPUT\n    -file " + sel +
         "\n    -reset false\n    -sim true\n    -state true\n    -soln true\n    -dist true\n"
         "    -time true\n    -step true\n"
@@ -227,7 +227,7 @@ TEST_F(Transport, SelectedOutputAndBasicSeeTheCell) {
         "    -print_frequency 100\nEND\n");
     const double mid[] = {0.0, 0.05, 0.2, 0.45};
     std::vector<std::map<std::string, std::string>> rows;
-    for (const auto& row : punched_rows()) {
+    for (const auto& row : selected_output_rows()) {
         if (row.at("state") == "transp") {
             rows.push_back(row);
         }
@@ -236,16 +236,16 @@ TEST_F(Transport, SelectedOutputAndBasicSeeTheCell) {
     ASSERT_EQ(rows.size(), 6u);
     for (std::size_t i = 0; i < rows.size(); ++i) {
         SCOPED_TRACE(i);
-        const int c = static_cast<int>(number_in(rows[i], "soln"));
-        const int step = static_cast<int>(number_in(rows[i], "step"));
+        const int c = static_cast<int>(cell(rows[i], "soln"));
+        const int step = static_cast<int>(cell(rows[i], "step"));
         EXPECT_EQ(c, i % 2 == 0 ? 2 : 3);
         EXPECT_EQ(step, 2 * static_cast<int>(i / 2));
-        EXPECT_EQ(number_in(rows[i], "sim"), 1);
-        expect_close(mid[c], number_in(rows[i], "dist_x"), 1e-12);
-        expect_close(mid[c], number_in(rows[i], "d"), 1e-4);
-        EXPECT_EQ(number_in(rows[i], "cell"), c);
-        EXPECT_EQ(number_in(rows[i], "time"), 500 + 10 * step);
-        expect_close(500 + 10 * step, number_in(rows[i], "total"), 1e-6);
+        EXPECT_EQ(cell(rows[i], "sim"), 1);
+        expect_close(mid[c], cell(rows[i], "dist_x"), 1e-12);
+        expect_close(mid[c], cell(rows[i], "d"), 1e-4);
+        EXPECT_EQ(cell(rows[i], "cell"), c);
+        EXPECT_EQ(cell(rows[i], "time"), 500 + 10 * step);
+        expect_close(500 + 10 * step, cell(rows[i], "total"), 1e-6);
     }
 }
 
@@ -335,7 +335,7 @@ TEST_F(Transport, ReaderReportsEachProblem) {
         restart();
         // Dumping opens its file at the end of the block: keep it out of the working folder.
         const std::string dump = c.options.find("dump") != std::string::npos
-                                     ? "    -dump " + scratch_file(".dmp") + "\n"
+                                     ? "    -dump " + write_temp_file("", ".dmp") + "\n"
                                      : std::string();
         use_input_text("TRANSPORT\n" + dump + c.options + "END\n");
         capture_output out;
@@ -423,7 +423,7 @@ TEST_F(Transport, MixingRunsFollowTheLargestMixingFactor) {
         restart();
         run("SOLUTION 0-2\nEND\nTRANSPORT\n -cells 2\n -shifts 1\n -print_frequency 100\n" +
             c.options + "END\n");
-        EXPECT_EQ(occurrences(output(), "Mixrun"), c.runs);
+        EXPECT_EQ(count_of(output(), "Mixrun"), c.runs);
     }
 }
 
@@ -509,14 +509,14 @@ TEST_F(Transport, MissingStagnantSolutionStops) {
 TEST_F(Transport, StagnantLayerWithoutExchangeStillWritesTheCells) {
     // A stagnant layer without an exchange factor does not exchange: the mobile cells'
     // rows come from their last mixing step.
-    const std::string sel = scratch_file(".sel");
+    const std::string sel = write_temp_file("", ".sel");
     run("SOLUTION 0-2\nSOLUTION 4-5\nEND\nSELECTED_OUTPUT\n    -file " + sel +
         "\n    -reset false\n    -state true\n    -soln true\n    -step true\n"
         "TRANSPORT\n -cells 2\n -shifts 2\n -time_step 10\n -stagnant 1\n"
         " -print_frequency 100\nEND\n");
     int shifted = 0;
-    for (const auto& row : punched_rows()) {
-        if (row.at("state") == "transp" && number_in(row, "step") > 0) {
+    for (const auto& row : selected_output_rows()) {
+        if (row.at("state") == "transp" && cell(row, "step") > 0) {
             ++shifted;
         }
     }
