@@ -45,22 +45,30 @@ void run_transport() {
     calculate_transport();
 }
 
+#ifndef VORLIAN_DATA_FROM_BIN
+#define VORLIAN_DATA_FROM_BIN "../share/vorlian"  // data folder relative to the program's folder
+#endif
+
 std::string installed_database_name() {
     const std::string plain = "vorlian.dat";
     if (FILE* here = std::fopen(plain.c_str(), "r")) {
         std::fclose(here);
         return plain;
     }
-    // Look beside the executable, where the build puts the default database.
+    // Look beside the executable, where the build puts the default database, then in the
+    // data folder of an installed copy (bin/../share/vorlian), found from the executable's
+    // folder so that an installed tree works wherever it was installed.
     char path[PATH_MAX + 1] = {};
     const ssize_t length = readlink("/proc/self/exe", path, PATH_MAX);
     if (length > 0) {
-        std::string beside(path, static_cast<std::size_t>(length));
-        const std::size_t slash = beside.find_last_of('/');
-        beside = beside.substr(0, slash + 1) + plain;
-        if (FILE* there = std::fopen(beside.c_str(), "r")) {
-            std::fclose(there);
-            return beside;
+        std::string folder(path, static_cast<std::size_t>(length));
+        folder = folder.substr(0, folder.find_last_of('/') + 1);
+        for (const std::string& candidate :
+             {folder + plain, folder + VORLIAN_DATA_FROM_BIN + "/" + plain}) {
+            if (FILE* there = std::fopen(candidate.c_str(), "r")) {
+                std::fclose(there);
+                return candidate;
+            }
         }
     }
     return plain;
