@@ -561,6 +561,11 @@ name_template make_template(const std::string& original) {
         t.comparison = match_begins;
     }
     replace_all(t.text, "*", "");
+    // The template is written as the user likes (Fe+++); compare it in the same canonical
+    // form as the names it is matched against (Fe+3).
+    if (t.groups.valid) {
+        t.text = canonical_name(t.text, t.groups);
+    }
     return t;
 }
 
@@ -850,7 +855,11 @@ double basic_gas(const std::string& phase_name) {
 }
 
 double basic_kin(const std::string& rate_name) {
-    if (!use.kinetics.in) {
+    // Kinetic reactants take part only in reaction calculations; while initial solutions,
+    // exchangers, surfaces or gas phases are calculated no reactant is present.
+    const bool reacting =
+        program_state == batch_reaction || program_state == advection || program_state == transport;
+    if (!use.kinetics.in || !reacting) {
         return 0.0;
     }
     const kinetics* k = kinetics_in_use();
@@ -1044,8 +1053,8 @@ double basic_tc() {
 }
 
 double basic_tk() {
-    // This dialect adds 273.16, not 273.15.
-    return basic_tc() + 273.16;
+    // The same kelvin conversion as everywhere else in the program.
+    return basic_tc() + 273.15;
 }
 
 double basic_rxn() {

@@ -411,7 +411,11 @@ basic_value eval_power() {
     }
     const double a = left.number;
     const double b = right.number;
-    if (a > 0.0) {
+    if (a > 0.0 && std::floor(b) == b) {
+        // An integral power is computed exactly where the result is representable, so
+        // 3 ^ 2 equals 9 and 2 ^ 3 ^ 2 equals 512 in comparisons.
+        left.number = std::pow(a, b);
+    } else if (a > 0.0) {
         left.number = std::exp(b * std::log(a));
     } else if (a == 0.0) {
         // Zero to any power, 0 ^ 0 and negative powers included, is 0 in this dialect.

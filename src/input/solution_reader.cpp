@@ -66,6 +66,8 @@ bool read_isotope_line(solution& sol, std::size_t pos) {
         return false;
     }
     iso.element_name = element_name;
+    // Valence states are named without the plus sign (Fe(2)), however the user writes them.
+    replace_first("(+", "(", iso.element_name);
     bool has_word = false;
     if (!next_number(pos, iso.ratio, has_word)) {
         report_error("Expected numeric value for isotope ratio.");

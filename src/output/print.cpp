@@ -168,7 +168,11 @@ int print_irreversible_reaction() {
     if (r == nullptr) {
         return 1;
     }
-    std::fprintf(output_file, "Reaction %d.\t%s\n\n", use.irrev.n_user, r->description.c_str());
+    // The working copy carries a generated description; the user's text is the one of the
+    // stored reaction with this number, as for the mixture.
+    const irreversible_reaction* stored = irreversible_reaction_search(use.irrev.n_user, index);
+    const std::string& description = stored != nullptr ? stored->description : r->description;
+    std::fprintf(output_file, "Reaction %d.\t%s\n\n", use.irrev.n_user, description.c_str());
     std::fprintf(output_file, "\t%11.3e moles of the following reaction have been added:\n\n",
                  step_amount);
     std::fprintf(output_file, "\t%-15s%10s\n", " ", "Relative");
@@ -586,8 +590,10 @@ int print_species_distribution() {
     double threshold = -1000.0;
     for (const species_list_entry& entry : species_list) {
         const species* s = entry.species;
-        if (s == nullptr || s->species_type == type_ex || s->species_type == type_surf ||
-            s->species_type == type_surf_psi) {
+        // The electron is no dissolved species: it has no molality, and its activity is the
+        // pe printed with the solution description, so it gets no line here.
+        if (s == nullptr || s == electron_species || s->species_type == type_ex ||
+            s->species_type == type_surf || s->species_type == type_surf_psi) {
             continue;
         }
         const master* m = listing_master(entry);

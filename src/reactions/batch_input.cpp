@@ -220,6 +220,13 @@ int read_reaction_temperature_block() {
             }
             double value = 0.0;
             std::sscanf(word.c_str(), "%lf", &value);
+            if (!(value > -273.15)) {
+                // At or below absolute zero the log K expressions divide by zero or take the
+                // logarithm of a negative temperature.
+                input_error(format_message(
+                    "Temperature must be above absolute zero, -273.15 C, %g.", value));
+                value = 25.0;
+            }
             t.temperatures.push_back(value);
             before = pos;
         }

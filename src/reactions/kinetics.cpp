@@ -240,12 +240,33 @@ void jacobian(const kinetic_system& sys, const double t, const std::vector<doubl
 
 // ---- The stiff extrapolation integrator
 
-[[noreturn]] void integrator_error(const std::string& message) {
-    if (screen != nullptr) {
-        std::fprintf(screen, "Numerical Recipes run-time error...\n");
-        std::fprintf(screen, "%s\n", message.c_str());
-        std::fprintf(screen, "...now exiting to system...\n");
+// The kinetic set being integrated, named in the message of a failed integration.
+const kinetic_system* integrating_system = nullptr;
+
+// Stops the run after the stiff integrator cannot go on. `problem` says what failed; the
+// message names the simulation, the step or shift, the kinetic set and its rates so that the
+// user can find the rate expressions involved, and goes to the console and the output file.
+[[noreturn]] void integrator_error(const std::string& problem) {
+    std::string where;
+    if (program_state == transport || program_state == advection) {
+        where = format_message("shift %d, cell %d", status_number,
+                               integrating_system != nullptr ? integrating_system->n : 0);
+    } else {
+        where = format_message("reaction step %d", reaction_step);
     }
+    std::string rates;
+    if (integrating_system != nullptr && integrating_system->k != nullptr) {
+        for (const kinetic_reactant& r : integrating_system->k->reactants) {
+            rates += (rates.empty() ? "" : ", ") + r.rate_name;
+        }
+    }
+    // The run stops here, so the pointer to the set on the caller's stack is cleared.
+    integrating_system = nullptr;
+    report_error(format_message("Kinetics integration failed: %s. Simulation %d, %s; rates: %s.",
+                                problem.c_str(), simulation_number, where.c_str(),
+                                rates.empty() ? "none" : rates.c_str()),
+                 true);
+    // report_error with stop does not return.
     throw stop_run{};
 }
 
@@ -262,7 +283,8 @@ void lu_decompose(matrix& a, std::vector<std::size_t>& pivots) {
             big = std::max(big, std::fabs(a[i][j]));
         }
         if (big == 0.0) {
-            integrator_error("Singular matrix in routine ludcmp");
+            integrator_error(
+                "singular matrix (a row of the linearised rate equations is all zeros)");
         }
         row_scale[i] = 1.0 / big;
     }
@@ -518,7 +540,8 @@ void stiff_step(const kinetic_system& sys, std::vector<double>& y, const std::ve
         for (k = 1; k <= kmax; ++k) {
             xnew = x + h;
             if (xnew == x) {
-                integrator_error("step size underflow in stifbs");
+                integrator_error(
+                    "the time step became too small to advance the time (step size underflow)");
             }
             semi_implicit_midpoint(sys, ysav, dydx, dfdx, dfdy, x, h, substeps[at(k)], yseq);
             const double xest = (h / substeps[at(k)]) * (h / substeps[at(k)]);
@@ -620,14 +643,11 @@ std::vector<double> integrate(const kinetic_system& sys) {
             return y;
         }
         if (std::fabs(hnext) <= 0.0) {
-            integrator_error("Step size too small in odeint");
+            integrator_error("the next time step is zero (step size too small)");
         }
         h = hnext;
     }
-    if (screen != nullptr) {
-        std::fprintf(screen, "%s\n", "Too many steps in routine odeint");
-    }
-    integrator_error("Too many steps in routine odeint");
+    integrator_error(format_message("more than %d time steps in one interval", max_steps));
 }
 
 // Moles of the pure phases, gas components and solid-solution components of the working set,
@@ -914,7 +934,9 @@ int run_kinetic_step(const int n, const double time_step, const bool use_mix) {
     store_results();
 
     if (!sys.k->reactants.empty()) {
+        integrating_system = &sys;
         const std::vector<double> y = integrate(sys);
+        integrating_system = nullptr;
         set_reacted(sys, y);
     }
     // The final state: the kinetic reaction of the whole interval and the whole irreversible

@@ -370,13 +370,15 @@ bool surface_model() {
                          iterations);
         }
         const bool converged = hooks.calc_all_g != nullptr ? hooks.calc_all_g() : true;
+        // Converging at the last allowed iteration is convergence; only a layer still
+        // changing after it stops the run.
+        if (converged) {
+            break;
+        }
         if (g >= itmax) {
             debug_model = debug_model_saved;
             debug_diffuse_layer = debug_layer_saved;
             report_error("Did not converge on g (diffuse layer excess)", true);
-        }
-        if (converged) {
-            break;
         }
     }
     debug_model = debug_model_saved;

@@ -313,7 +313,7 @@ TEST_F(ChemistryFunctions, LogKFollowsTheTemperature) {
     const double iap = value_of("LA(\"Ca+2\") + LA(\"CO3-2\")");
     expect_close(iap - vant_hoff(-8.5, -2.0 * kcal), value_of("SI(\"Calcite\")"), 0.0, 5e-5);
     expect_close(50.0, value_of("TC"), 0.0, 1e-12);
-    expect_close(323.16, value_of("TK"), 0.0, 1e-12);
+    expect_close(323.15, value_of("TK"), 0.0, 1e-12);
 }
 
 TEST_F(ChemistryFunctions, SolutionPropertiesFollowTheirDefinitions) {
@@ -341,7 +341,7 @@ TEST_F(ChemistryFunctions, SolutionPropertiesFollowTheirDefinitions) {
     // At pH 8 nearly all carbon is bicarbonate: the alkalinity is close to the 2 mmol of C.
     expect_close(0.002, value_of("ALK"), 0.05);
     expect_close(25.0, value_of("TC"), 0.0, 1e-12);
-    expect_close(298.16, value_of("TK"), 0.0, 1e-12);
+    expect_close(298.15, value_of("TK"), 0.0, 1e-12);
 }
 
 TEST_F(ChemistryFunctions, SumSpeciesMatchesTemplates) {
@@ -371,6 +371,10 @@ TEST_F(ChemistryFunctions, SumSpeciesMatchesTemplates) {
         // Exact name.
         {"SUM_SPECIES(\"CO3-2\")", moles("CO3-2")},
         {"SUM_SPECIES(\"CO3-2\", \"O\")", 3.0 * moles("CO3-2")},
+        // Charges written as repeated signs are the same names: CO3-- is CO3-2, Ca++ is Ca+2.
+        {"SUM_SPECIES(\"CO3--\")", moles("CO3-2")},
+        {"SUM_SPECIES(\"Ca++\", \"Ca\")", moles("Ca+2")},
+        {"SUM_SPECIES(\"*++\")", moles("Ca+2")},
         // White space is removed from names and templates.
         {"SUM_SPECIES(\" Ca *\", \"C\")", moles("CaCO3") + moles("CaHCO3+")},
         // A group makes Na stand for Ca: NaCl reads as CaCl.
@@ -497,6 +501,12 @@ TEST_F(ChemistryFunctions, KineticReactants) {
     use.kinetics.n_user = 1;
     use.kinetics.ptr = &k;
     std::string screen;
+    // While an initial solution is calculated no kinetic reactant takes part: KIN is 0, and
+    // no warning is due.
+    program_state = initial_solution;
+    EXPECT_EQ(0.0, value_of("KIN(\"calcite\")", &screen));
+    EXPECT_EQ("", screen);
+    program_state = batch_reaction;
     EXPECT_EQ(0.25, value_of("KIN(\"calcite\")", &screen));
     EXPECT_EQ("", screen);
     EXPECT_EQ(0.0, value_of("KIN(\"Quartz\")", &screen));

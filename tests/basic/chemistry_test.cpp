@@ -154,9 +154,9 @@ TEST_F(BasicChemistry, ArgumentForms) {
     }
 }
 
-TEST_F(BasicChemistry, KelvinIsCelsiusPlus27316) {
+TEST_F(BasicChemistry, KelvinIsCelsiusPlus27315) {
     ASSERT_EQ(0, run_basic("10 SAVE TK - TC").run_status);
-    expect_close(273.16, basic_save_value, 1e-15);  // only rounding of one addition
+    expect_close(273.15, basic_save_value, 1e-15);  // only rounding of one addition
 }
 
 }  // namespace

@@ -110,6 +110,24 @@ TEST_F(BasicExpression, ValuesFollowTheDialectRules) {
     }
 }
 
+TEST_F(BasicExpression, IntegralPowersAreExact) {
+    // Integral powers of small integers and halves are exact binary numbers, so the
+    // comparison with the product written out gives 1 (true), exactly.
+    const char* comparisons[] = {
+        "3 ^ 2 = 9",      "2 ^ 3 ^ 2 = 512", "10 ^ 3 = 1000", "2 ^ -2 = 0.25",
+        "(-3) ^ 3 = -27", "1.5 ^ 2 = 2.25",  "0 ^ 3 = 0",     "7 ^ 0 = 1",
+    };
+    for (const char* c : comparisons) {
+        SCOPED_TRACE(c);
+        basic_save_value = -99999999.0;
+        const basic_run run = run_basic(std::string("10 SAVE ") + c);
+        EXPECT_EQ(0, run.run_status);
+        EXPECT_EQ(1.0, basic_save_value);
+    }
+    const basic_run run = run_basic("10 IF 3 ^ 2 = 9 THEN PRINT \"equal\"");
+    EXPECT_EQ("equal \n", run.output);
+}
+
 TEST_F(BasicExpression, NegativeBaseWithFractionalPowerIsNotANumber) {
     const basic_run run = run_basic("10 SAVE (-8) ^ (1/3)");
     EXPECT_EQ(0, run.run_status);

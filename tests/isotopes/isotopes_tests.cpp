@@ -341,6 +341,25 @@ TEST_F(IsotopeTest, SolutionRatiosExpandToEveryValenceState) {
     }
 }
 
+TEST_F(IsotopeTest, ValenceStatesWrittenWithAPlusSignAreFound) {
+    // Fe(+2) and Fe(2) are two spellings of one valence state.
+    read_isotope_database();
+    read_input(
+        "SOLUTION 1\n"
+        "    -isotope  56Fe(+2)  1.5  0.2\n"
+        "    -isotope  56Fe(+3)  2.5\n"
+        "END\n");
+    ASSERT_EQ(0, input_error_count) << capture->text();
+    consistency_solution_isotopes();
+    EXPECT_EQ(0, input_error_count) << capture->text();
+    const solution& sol = *solutions.at(0);
+    ASSERT_EQ(2u, sol.isotopes.size());
+    EXPECT_EQ("56Fe(2)", sol.isotopes[0].name);
+    EXPECT_DOUBLE_EQ(1.5, sol.isotopes[0].ratio);
+    EXPECT_EQ("56Fe(3)", sol.isotopes[1].name);
+    EXPECT_DOUBLE_EQ(2.5, sol.isotopes[1].ratio);
+}
+
 TEST_F(IsotopeTest, ExpansionFaultsAreReported) {
     read_isotope_database();
     struct expansion_case {

@@ -185,6 +185,16 @@ TEST(PrintResults, CensorSpeciesHidesMinorSpecies) {
     }
 }
 
+TEST(PrintResults, ElectronHasNoLineInTheDistribution) {
+    // The electron is no dissolved species: the pe line of the description says its activity
+    // (10^-pe), and the distribution lists only species with a molality.
+    const std::string out = speciate(" pH 7\n pe 4\n Na 1\n Cl 1\n");
+    EXPECT_TRUE(contains(out, "pe  =   4.000")) << out;
+    const std::string distribution = section(out, "Distribution of species", 0, "Saturation");
+    EXPECT_FALSE(contains(distribution, "\te- ")) << distribution;
+    EXPECT_TRUE(contains(distribution, "\tH+ ")) << distribution;
+}
+
 TEST(PrintResults, RedoxCoupleFromTheActivitiesOfBothValenceStates) {
     const std::string out = speciate(" pH 4\n Fe(+2) 0.1\n Fe(+3) 0.01\n Cl 0.3\n");
     const std::string couple = line_with(out, "\tFe(2)/Fe(3)");

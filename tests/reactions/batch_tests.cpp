@@ -571,9 +571,13 @@ TEST_F(BatchReaction, SavedSolutionRangeHoldsIdenticalCopies) {
     const std::string text = output();
     EXPECT_NE(text.find("Using solution 1.\t"), std::string::npos) << text;
     EXPECT_NE(text.find("Using reaction 1.\t"), std::string::npos);
-    EXPECT_NE(text.find("Reaction 1.\tIrreversible reaction defined in simulation 1.\n\n"
+    // The reaction block carries the user's description (here none), not the generated text
+    // of the working copy, as in the "Using reaction" line.
+    EXPECT_NE(text.find("Reaction 1.\t\n\n"
                         "\t  1.000e-03 moles of the following reaction have been added:"),
-              std::string::npos);
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("Irreversible reaction defined in simulation"), std::string::npos);
 }
 
 TEST_F(BatchReaction, FirstSolutionDefinedIsTheOneReacted) {

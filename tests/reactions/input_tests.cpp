@@ -164,6 +164,14 @@ TEST_F(ReactantBlocks, ReactionTemperatureListsAndRanges) {
         {"REACTION_TEMPERATURE\n    25 75 in x\nEND\n",
          {"Expecting positive number for calculation of temperature increments."},
          1},
+        // Kelvin temperatures must be positive: -273.15 C and below have no log K.
+        {"REACTION_TEMPERATURE\n    25 -273.15\nEND\n",
+         {"Temperature must be above absolute zero, -273.15 C, -273.15."},
+         1},
+        {"REACTION_TEMPERATURE\n    -300 -280\nEND\n",
+         {"Temperature must be above absolute zero, -273.15 C, -300.",
+          "Temperature must be above absolute zero, -273.15 C, -280."},
+         2},
     };
     for (const bad_input_case& c : bad) {
         restart();

@@ -409,6 +409,24 @@ TEST_F(Kinetics, TimeStepsOfTheBatchStepsAreTheListedOrEqualIntervals) {
     }
 }
 
+TEST_F(Kinetics, FailedIntegrationNamesTheSimulationStepAndRates) {
+    // A rate that is not a number (a square root of -1) leaves the linearised equations of
+    // the stiff step without any finite entry; the run stops with one clear message in the
+    // output file that says where it happened and which rate programs were integrated.
+    const std::string file = temp_path(".sel");
+    EXPECT_THROW(
+        run(halite_input(file, "10 SAVE (-1) ^ 0.5 * TIME\n", "    -m 1\n", "-steps 100\n", false)),
+        stop_run);
+    const std::string text = output();
+    EXPECT_NE(text.find("ERROR: Kinetics integration failed: singular matrix"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("Simulation 1, reaction step 1; rates: Salt.\nStopping."),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("Numerical Recipes"), std::string::npos);
+    std::remove(file.c_str());
+}
+
 TEST_F(Kinetics, KineticsBlockIsPrintedWithTheMolesReacted) {
     const std::string file = temp_path(".sel");
     run(halite_input(file, "10 SAVE 1e-7 * TIME\n", "    -m 1\n", "-steps 1000\n", false));

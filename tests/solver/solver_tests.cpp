@@ -378,6 +378,40 @@ TEST_F(SolverTest, ImpossibleChargeBalanceEndsWithMaximumIterations) {
     EXPECT_NE(text.find("has not converged."), std::string::npos) << text;
 }
 
+// The diffuse-layer hook of the surface loop: reports convergence on call number
+// `layer_converges_at` and counts its calls.
+int layer_calls = 0;
+int layer_converges_at = 0;
+bool layer_converges_on_call() {
+    ++layer_calls;
+    return layer_calls >= layer_converges_at;
+}
+
+TEST_F(SolverTest, SurfaceLoopConvergingAtTheLastAllowedIterationConverges) {
+    load(pure_water_25);
+    itmax = 20;
+    const solver_hooks saved = hooks;
+    hooks.calc_all_g = layer_converges_on_call;
+    hooks.initial_diffuse_layer_g = nullptr;
+    program_state = initial_solution;
+    int index = 0;
+    use.solution.ptr = solution_bsearch(1, index);
+    ASSERT_NE(use.solution.ptr, nullptr);
+    // Converged on the 20th and last allowed pass: a result, no stop.
+    layer_calls = 0;
+    layer_converges_at = itmax;
+    EXPECT_NO_THROW(EXPECT_TRUE(surface_model()));
+    EXPECT_EQ(itmax, layer_calls);
+    // Still changing after the last pass: the run stops with the message.
+    layer_calls = 0;
+    layer_converges_at = itmax + 1;
+    EXPECT_THROW(surface_model(), stop_run);
+    EXPECT_EQ(itmax, layer_calls);
+    EXPECT_NE(capture->text().find("Did not converge on g (diffuse layer excess)"),
+              std::string::npos);
+    hooks = saved;
+}
+
 TEST_F(SolverTest, BasisSwitchesToTheDominantValenceState) {
     load("SOLUTION 1\n    pH 3 charge\n    pe 2\n    Fe(3) Fe(2) 0.1\n    Cl 1\nEND\n");
     program_state = initial_solution;
