@@ -56,6 +56,10 @@ const master* listing_master(const species_list_entry& entry) {
     return entry.master;
 }
 
+// Scratch line of the listings that print one line per species or phase; reused so that
+// composing a line allocates nothing once it has grown.
+std::string print_line;
+
 void set_water_log_molal() {
     if (water_species != nullptr) {
         water_species->log_molal = water_species->log_act;
@@ -408,13 +412,35 @@ int print_exchange_composition() {
                 f = z == 0.0 ? 1.0 / m->total : 1.0;
             }
             const double zz = z == 0.0 ? 1.0 : std::fabs(z);
-            std::fprintf(output_file, "\t%-15s%12.3e%12.3e%12.3e%10.3f\n", s->name.c_str(),
-                         s->moles, s->moles * zz * e, s->moles * f, s->log_gamma - std::log10(f));
+            // "\t%-15s%12.3e%12.3e%12.3e%10.3f\n"
+            print_line = "\t";
+            append_s(print_line, s->name, -15);
+            append_e(print_line, s->moles, 12, 3);
+            append_e(print_line, s->moles * zz * e, 12, 3);
+            append_e(print_line, s->moles * f, 12, 3);
+            append_f(print_line, s->log_gamma - std::log10(f), 10, 3);
+            print_line += '\n';
+            write_line(output_file, print_line);
         }
     }
     std::fprintf(output_file, "\n");
     return 1;
 }
+
+namespace {
+
+// One line of the solution composition: "\t%-15s%12.3e%12.3e" and the rest of the line.
+void write_composition_line(const std::string& name, const double molality, const double moles,
+                            const std::string& rest) {
+    print_line = "\t";
+    append_s(print_line, name, -15);
+    append_e(print_line, molality, 12, 3);
+    append_e(print_line, moles, 12, 3);
+    print_line += rest;
+    write_line(output_file, print_line);
+}
+
+}  // namespace
 
 int print_solution_composition() {
     if (!pr.totals || !pr_all) {
@@ -429,27 +455,24 @@ int print_solution_composition() {
             // When the pH is adjusted to the alkalinity the unknown is renamed "H(1)"; the
             // line still shows the alkalinity as it was entered.
             const std::string& name = u.analysis != nullptr ? u.analysis->name : u.name;
-            std::fprintf(output_file, "\t%-15s%12.3e%12.3e\n", name.c_str(),
-                         u.residual_sum / mass_water_aq, u.residual_sum);
+            write_composition_line(name, u.residual_sum / mass_water_aq, u.residual_sum, "\n");
             printed = true;
         }
         if (&u == ph_unknown || &u == pe_unknown) {
             continue;
         }
         if (&u == charge_balance_unknown) {
-            std::fprintf(output_file, "\t%-15s%12.3e%12.3e", u.name.c_str(),
-                         u.calculated_total / mass_water_aq, u.calculated_total);
-            std::fprintf(output_file, "  Charge balance\n");
+            write_composition_line(u.name, u.calculated_total / mass_water_aq, u.calculated_total,
+                                   "  Charge balance\n");
             printed = true;
         } else if (u.kind == phase_boundary) {
-            std::fprintf(output_file, "\t%-15s%12.3e%12.3e", u.name.c_str(),
-                         u.calculated_total / mass_water_aq, u.calculated_total);
-            std::fprintf(output_file, "  Equilibrium with %s\n",
-                         u.phase != nullptr ? u.phase->name.c_str() : "");
+            write_composition_line(u.name, u.calculated_total / mass_water_aq, u.calculated_total,
+                                   "  Equilibrium with " +
+                                       (u.phase != nullptr ? u.phase->name : std::string()) + "\n");
             printed = true;
         } else if (u.kind == mass_balance) {
-            std::fprintf(output_file, "\t%-15s%12.3e%12.3e\n", u.name.c_str(),
-                         u.calculated_total / mass_water_aq, u.calculated_total);
+            write_composition_line(u.name, u.calculated_total / mass_water_aq, u.calculated_total,
+                                   "\n");
             printed = true;
         }
     }
@@ -560,8 +583,13 @@ int print_redox_couples() {
                              "Eh (volts)");
                 any = true;
             }
-            const std::string name = master_name(&mi) + "/" + master_name(&mj);
-            std::fprintf(output_file, "\t%-15s%12.4f%12.4f\n", name.c_str(), pe, eh);
+            // "\t%-15s%12.4f%12.4f\n"
+            print_line = "\t";
+            append_s(print_line, master_name(&mi) + "/" + master_name(&mj), -15);
+            append_f(print_line, pe, 12, 4);
+            append_f(print_line, eh, 12, 4);
+            print_line += '\n';
+            write_line(output_file, print_line);
         }
     }
     if (any) {
@@ -599,7 +627,12 @@ int print_species_distribution() {
         const master* m = listing_master(entry);
         if (m != nullptr && master_name(m) != current) {
             const double molality = m->total / mass_water_aq;
-            std::fprintf(output_file, "%-14s%12.3e\n", master_name(m).c_str(), molality);
+            // "%-14s%12.3e\n"
+            print_line.clear();
+            append_s(print_line, master_name(m), -14);
+            append_e(print_line, molality, 12, 3);
+            print_line += '\n';
+            write_line(output_file, print_line);
             current = master_name(m);
             const double product = pr.censor * molality;
             threshold = product > 0.0 ? std::log10(product) : -1000.0;
@@ -609,9 +642,16 @@ int print_species_distribution() {
         }
         const double log_molality =
             s == water_species ? std::log10(s->moles / mass_water_aq) : s->log_molal;
-        std::fprintf(output_file, "\t%-15s%12.3e%12.3e%10.3f%10.3f%10.3f\n", s->name.c_str(),
-                     s->moles / mass_water_aq, exp10_clipped(s->log_molal + s->log_gamma),
-                     log_molality, s->log_molal + s->log_gamma, s->log_gamma);
+        // "\t%-15s%12.3e%12.3e%10.3f%10.3f%10.3f\n"
+        print_line = "\t";
+        append_s(print_line, s->name, -15);
+        append_e(print_line, s->moles / mass_water_aq, 12, 3);
+        append_e(print_line, exp10_clipped(s->log_molal + s->log_gamma), 12, 3);
+        append_f(print_line, log_molality, 10, 3);
+        append_f(print_line, s->log_molal + s->log_gamma, 10, 3);
+        append_f(print_line, s->log_gamma, 10, 3);
+        print_line += '\n';
+        write_line(output_file, print_line);
     }
     std::fprintf(output_file, "\n");
     return 1;
@@ -629,8 +669,16 @@ int print_saturation_table() {
             continue;
         }
         const double iap = log_iap(p);
-        std::fprintf(output_file, "\t%-15s%7.2f%8.2f%8.2f  %s\n", p.name.c_str(), iap - p.log_k_t,
-                     iap, p.log_k_t, p.formula.c_str());
+        // "\t%-15s%7.2f%8.2f%8.2f  %s\n"
+        print_line = "\t";
+        append_s(print_line, p.name, -15);
+        append_f(print_line, iap - p.log_k_t, 7, 2);
+        append_f(print_line, iap, 8, 2);
+        append_f(print_line, p.log_k_t, 8, 2);
+        print_line += "  ";
+        print_line += p.formula;
+        print_line += '\n';
+        write_line(output_file, print_line);
     }
     std::fprintf(output_file, "\n");
     return 1;

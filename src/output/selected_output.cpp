@@ -445,13 +445,25 @@ void write_selected_output_headings() {
     punch.headings_pending = false;
 }
 
+namespace {
+
+// The row being composed: cells are collected here and the row is written and flushed in one
+// piece at its end, so the file only ever holds whole rows.
+std::string row;
+bool composing_row = false;  // a row is being composed; PUNCH cells then go into it
+
+}  // namespace
+
 void punch_user_cell(const std::string& text) {
     if (user_punch_column >= static_cast<int>(user_punch_headings.size()) &&
         !warned_punch_headings) {
         warned_punch_headings = true;
         report_warning("USER_PUNCH: Headings count doesn't match number of calls to PUNCH.\n");
     }
-    if (punch.file != nullptr) {
+    if (composing_row) {
+        row += text;
+        row += '\t';
+    } else if (punch.file != nullptr) {
         std::fprintf(punch.file, "%s\t", text.c_str());
     }
     ++user_punch_column;
@@ -475,29 +487,53 @@ namespace vorlian {
 
 namespace {
 
-// Cell formats of a row: normal or high precision.
+// Cell formats of a row: normal or high precision. "%*d\t" with the cell width.
 void cell_int(const int value) {
-    std::fprintf(punch.file, "%*d\t", cell_width(), value);
+    append_d(row, value, cell_width());
+    row += '\t';
 }
 
+// "%12.4e\t", or "%20.12e\t" with high precision.
 void cell_e(const double value) {
-    std::fprintf(punch.file, punch.high_precision ? "%20.12e\t" : "%12.4e\t", value);
+    if (punch.high_precision) {
+        append_e(row, value, 20, 12);
+    } else {
+        append_e(row, value, 12, 4);
+    }
+    row += '\t';
 }
 
+// "%12g\t", or "%20.12e\t" with high precision.
 void cell_g(const double value) {
     if (punch.high_precision) {
-        std::fprintf(punch.file, "%20.12e\t", value);
+        append_e(row, value, 20, 12);
     } else {
-        std::fprintf(punch.file, "%12g\t", value);
+        append_g(row, value, 12);
     }
+    row += '\t';
 }
 
+// "%12.3f\t" (temperature) or "%12.4f\t" (saturation index) with `precision`, or "%20.12e\t"
+// with high precision.
+void cell_fixed(const double value, const int precision) {
+    if (punch.high_precision) {
+        append_e(row, value, 20, 12);
+    } else {
+        append_f(row, value, 12, precision);
+    }
+    row += '\t';
+}
+
+// "%*g\t" with the cell width.
 void cell_time(const double value) {
-    std::fprintf(punch.file, "%*g\t", cell_width(), value);
+    append_g(row, value, cell_width());
+    row += '\t';
 }
 
+// "%*s\t" with the cell width.
 void cell_text(const char* text) {
-    std::fprintf(punch.file, "%*s\t", cell_width(), text);
+    append_s(row, text, cell_width());
+    row += '\t';
 }
 
 const char* state_name() {
@@ -604,6 +640,8 @@ void write_selected_output_row() {
     if (punch.headings_pending) {
         write_selected_output_headings();
     }
+    row.clear();
+    composing_row = true;
     if (punch.sim) {
         cell_int(program_state == transport ? simul_tr : simulation_number);
     }
@@ -661,11 +699,11 @@ void write_selected_output_row() {
         if (in_batch_like_state() && use.irrev.in) {
             cell_e(step_amount);
         } else {
-            std::fprintf(punch.file, punch.high_precision ? "%20d\t" : "%12d\t", -99);
+            cell_int(-99);
         }
     }
     if (punch.temp) {
-        std::fprintf(punch.file, punch.high_precision ? "%20.12e\t" : "%12.3f\t", calc_tc);
+        cell_fixed(calc_tc, 3);
     }
     if (punch.alk) {
         cell_g(mass_water_aq > 0.0 ? solution_total_alkalinity / mass_water_aq : 0.0);
@@ -730,7 +768,7 @@ void write_selected_output_row() {
             }
             si = iap - p->log_k_t;
         }
-        std::fprintf(punch.file, punch.high_precision ? "%20.12e\t" : "%12.4f\t", si);
+        cell_fixed(si, 4);
     }
     if (!punch.gases.empty()) {
         gas_cells();
@@ -762,7 +800,9 @@ void write_selected_output_row() {
     if (punch.user_punch && user_punch_row != nullptr) {
         user_punch_row();
     }
-    std::fprintf(punch.file, "\n");
+    composing_row = false;
+    row += '\n';
+    write_line(punch.file, row);
     std::fflush(punch.file);
 }
 

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 #include <string>
+#include <string_view>
 
 namespace vorlian {
 
@@ -61,5 +63,30 @@ double exp10_clipped(double x);
 // are not finite ("nan", "inf", 1e999) and then leaves `value` unchanged.
 bool read_double(const std::string& text, double& value);
 bool read_int(const std::string& text, int& value);
+
+// Output lines built without printf. Each append_* adds to `line` exactly the characters
+// std::printf would write for the format named, so a result line can be composed in one
+// reused string and written at once; the numbers are converted with std::to_chars, which is
+// exact and several times faster than the printf family. A negative width left-justifies,
+// as the '-' flag does.
+
+// "%*.*e": the value in scientific notation with `precision` digits after the point.
+void append_e(std::string& line, double value, int width, int precision);
+
+// "%*.*f": the value in fixed notation with `precision` digits after the point.
+void append_f(std::string& line, double value, int width, int precision);
+
+// "%*.*g": the value with `precision` significant digits, trailing zeros removed (%g is
+// precision 6).
+void append_g(std::string& line, double value, int width, int precision = 6);
+
+// "%*d".
+void append_d(std::string& line, long long value, int width);
+
+// "%*s"; a negative width gives "%-*s".
+void append_s(std::string& line, std::string_view text, int width = 0);
+
+// Writes `line` to `stream` in one call; nothing when the stream is null.
+void write_line(FILE* stream, const std::string& line);
 
 }  // namespace vorlian
