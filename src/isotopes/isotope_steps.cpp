@@ -362,8 +362,27 @@ void calculate_isotope_moles(solution& sol) {
             }
         }
         element_isotope_moles(*major, minors, total);
+        // The minor isotopes are master species of their own, so from here on the element's
+        // own master species carry the major isotope only: their totals are lowered in
+        // proportion, and the element and its isotopes together hold what was entered.
+        // Hydrogen and oxygen are held by the water and the solution totals, not by master
+        // species totals, and are left as they are.
+        const bool in_masters = major->name != "H" && major->name != "O";
+        if (in_masters && !minors.empty() && total > 0.0) {
+            master* primary = primary_of(major->name);
+            const double major_fraction = major->moles / total;
+            for (const std::unique_ptr<master>& m : master_table) {
+                if (m->element != nullptr && primary_of(m->element->name) == primary) {
+                    m->total *= major_fraction;
+                }
+            }
+            primary->element_total *= major_fraction;
+        }
         for (master_isotope* iso : minors) {
             iso->master->total = iso->moles;
+            if (iso->master->is_primary) {
+                iso->master->element_total = iso->moles;
+            }
             for (analysis_entry& entry : sol.analyses) {
                 if (master_find(first_word_of(entry.name)) == iso->master) {
                     entry.moles = iso->moles;

@@ -563,7 +563,7 @@ std::vector<std::string> cells(const std::string& row) {
 const char* const carbon_input =
     "CALCULATE_VALUES\n"
     "R(13C)\n"
-    "    10 SAVE TOT(\"[13C]\") / (TOT(\"C\") - TOT(\"[13C]\"))\n"
+    "    10 SAVE TOT(\"[13C]\") / TOT(\"C\")\n"
     "    -end\n"
     "Alpha_13C_CO2(aq)/HCO3-\n"
     "    10 SAVE (MOL(\"[13C]O2\") / MOL(\"CO2\")) / (MOL(\"H[13C]O3-\") / MOL(\"HCO3-\"))\n"
@@ -675,6 +675,51 @@ TEST(IsotopeRun, CarbonThirteenThroughInitialSolutionAndReaction) {
     const double ca = number_after(out, "\tCa+2 ", species);
     const double na = number_after(out, "\tNa+ ", species);
     expect_close(ca / na, std::stod(cells(initial_row)[2]), 1e-3);
+}
+
+TEST(IsotopeRun, IsotopesDoNotAddToTheElementTotal) {
+    // 1 mmol of carbon at -10 permil, saved and reacted twice. Once split, the carbon master
+    // species hold the 12C and [13C] the 13C: 12C + 13C stays the 1 mmol entered in every
+    // later step (before the fix each stored step carried 1.1 % more), and 13C / 12C stays
+    // 0.99 times the standard ratio, -10 permil.
+    const std::string input =
+        "CALCULATE_VALUES\n"
+        "R(13C)\n    10 SAVE TOT(\"[13C]\") / TOT(\"C\")\n    -end\n"
+        "ISOTOPE_RATIOS\nR(13C)  [13C]\n"
+        "SELECTED_OUTPUT\n    -file sel.txt\n    -reset false\n    -high_precision true\n"
+        "    -totals C [13C]\n    -isotopes R(13C)\n"
+        "SOLUTION 1\n    pH 7\n    Na 2\n    Cl 1 charge\n    C(4) 1\n    [13C] -10\nEND\n"
+        "USE solution 1\nREACTION_TEMPERATURE\n    25\nSAVE solution 2\nEND\n"
+        "USE solution 2\nREACTION_TEMPERATURE\n    25\nSAVE solution 2\nEND\n"
+        "USE solution 2\nREACTION_TEMPERATURE\n    30\nEND\n";
+    std::string directory;
+    const program_run run =
+        run_vorlian(input, read_file(source_path("tests/data/isotopes.dat")), &directory);
+    ASSERT_EQ(0, run.exit_code) << run.screen << run.output;
+    // The printed composition of the initial solution shows the carbon as entered.
+    EXPECT_NE(std::string::npos, run.output.find("\tC(4)              1.000e-03   1.000e-03"))
+        << run.output;
+    std::istringstream rows(read_file(directory + "/sel.txt"));
+    std::string row;
+    std::getline(rows, row);
+    const std::vector<std::string> names = cells(row);
+    ASSERT_EQ(3u, names.size()) << row;
+    const double r = 0.99 * standard_13c;
+    int count = 0;
+    while (std::getline(rows, row)) {
+        SCOPED_TRACE(row);
+        const std::vector<std::string> values = cells(row);
+        ASSERT_EQ(3u, values.size());
+        const double c12 = std::stod(values[0]);
+        const double c13 = std::stod(values[1]);
+        // The split is converged to the convergence tolerance (1e-8) of the total.
+        expect_close(1e-3, c12 + c13, 1e-8);
+        expect_close(1e-3 / (1.0 + r), c12, 1e-8);
+        expect_close(-10.0, std::stod(values[2]), 0.0, 1e-5);
+        ++count;
+    }
+    // The initial solution and three reaction steps.
+    EXPECT_EQ(4, count);
 }
 
 TEST(IsotopeRun, PrintSwitchesSilenceTheListings) {
