@@ -484,6 +484,109 @@ TEST(DefaultDatabaseSeawater, ExampleSeawaterSpeciates) {
     EXPECT_GT(mu, 0.6);
 }
 
+// Valence states: an analysis entered for one valence state counts the species of that state
+// only, an element entered without valence counts all of its states linked by the pe, and a
+// redox couple may name any state.
+TEST(DefaultDatabaseValenceStates, NitrateStaysNitrate) {
+    // 1 mmol/kgw NaNO3 at the default pe 4, pH 7: nitrate is the only N(5) species of
+    // consequence (NaNO3 is not in the data), so the water balances as NaNO3 does, and
+    // NO3- carries the whole N(5) total.
+    const std::vector<selected_row> rows = run_on_default_database(
+        "SOLUTION 1\n    pH 7\n    units mmol/kgw\n    Na 1\n    N(5) 1\n"
+        "SELECTED_OUTPUT\n    -file selected.out\n    -reset false\n    -high_precision true\n"
+        "    -percent_error true\n    -totals N(5) N(-0.3333)\n    -molalities NO3- N3- HN3\n"
+        "END\n");
+    ASSERT_EQ(1u, rows.size());
+    // Na+ against NO3-: only H+ and OH- (1e-7 each, and cancelling) are left over, 1e-5 %.
+    EXPECT_LT(std::fabs(column(rows[0], "pct_err")), 1e-4);
+    expect_close(1e-3, column(rows[0], "N(5)"), 1e-9);
+    // 0.1 %: nothing but NO3- holds N(5) at 1 mmol/kgw.
+    expect_close(column(rows[0], "N(5)"), column(rows[0], "m_NO3-"), 1e-3);
+    EXPECT_EQ(0.0, column(rows[0], "N(-0.3333)"));
+    EXPECT_EQ(0.0, column(rows[0], "m_N3-"));
+    EXPECT_EQ(0.0, column(rows[0], "m_HN3"));
+}
+
+TEST(DefaultDatabaseValenceStates, ChromiumThreeStaysInChromiumThreeSpecies) {
+    // 1 umol/kgw Cr(3) in 1 mmol/kgw NaCl at pH 8 and pe 12, where Cr(5) and Cr(6) would be
+    // stable if the pe could reach them: the Cr(3) total must be held by the Cr(3) species,
+    // at pH 8 the hydroxo complexes (polynuclear ones are negligible at 1 umol/kgw).
+    const std::vector<selected_row> rows = run_on_default_database(
+        "SOLUTION 1\n    pH 8\n    pe 12\n    units mmol/kgw\n    Na 1\n    Cl 1\n"
+        "    Cr(3) 0.001\n"
+        "SELECTED_OUTPUT\n    -file selected.out\n    -reset false\n    -high_precision true\n"
+        "    -totals Cr(3) Cr(5) Cr(6)\n"
+        "    -molalities Cr+3 CrOH+2 Cr(OH)2+ Cr(OH)3 Cr(OH)4- CrO4-3 CrO4-2\n"
+        "END\n");
+    ASSERT_EQ(1u, rows.size());
+    expect_close(1e-6, column(rows[0], "Cr(3)"), 1e-9);
+    EXPECT_EQ(0.0, column(rows[0], "Cr(5)"));
+    EXPECT_EQ(0.0, column(rows[0], "Cr(6)"));
+    EXPECT_EQ(0.0, column(rows[0], "m_CrO4-3"));
+    EXPECT_EQ(0.0, column(rows[0], "m_CrO4-2"));
+    double mononuclear = 0.0;
+    for (const char* name : {"m_Cr+3", "m_CrOH+2", "m_Cr(OH)2+", "m_Cr(OH)3", "m_Cr(OH)4-"}) {
+        mononuclear += column(rows[0], name);
+    }
+    // 1 %: the dimer, trimer and chloro complexes hold 0.3 % at this concentration.
+    expect_close(1e-6, mononuclear, 0.01);
+}
+
+TEST(DefaultDatabaseValenceStates, NitrogenEnteredAsElementFollowsThePe) {
+    // 1 mmol/kgw N entered without valence at pe 4, pH 7: the total is shared by every
+    // valence state, and each pair of states is in the equilibrium of its half-reaction with
+    // the pe. Azide: 3NO3- + 18H+ + 16e- = N3- + 9H2O, log K 254.6805 at 25 C (the database,
+    // from data0); N2: 2NO3- + 12H+ + 10e- = N2 + 6H2O, log K 207.26875.
+    const std::vector<selected_row> rows = run_on_default_database(
+        "SOLUTION 1\n    pH 7\n    pe 4\n    units mmol/kgw\n    Na 1\n    N 1\n"
+        "SELECTED_OUTPUT\n    -file selected.out\n    -reset false\n    -high_precision true\n"
+        "    -totals N N(5) N(3) N(0) N(-3) N(-0.3333)\n"
+        "    -activities NO3- N3- N2 H2O H+\n"
+        "END\n");
+    ASSERT_EQ(1u, rows.size());
+    const selected_row& r = rows[0];
+    double states = 0.0;
+    for (const char* name : {"N(5)", "N(3)", "N(0)", "N(-3)", "N(-0.3333)"}) {
+        states += column(r, name);
+    }
+    // 1e-9: the mass-balance convergence.
+    expect_close(column(r, "N"), states, 1e-9);
+    expect_close(1e-3, column(r, "N"), 1e-9);
+    const double pe = 4.0;
+    const double la_h = column(r, "la_H+");
+    const double la_w = column(r, "la_H2O");
+    const double la_no3 = column(r, "la_NO3-");
+    // 1e-6 in log activity: the solver's tolerance, and the 12 digits printed.
+    expect_close(254.6805 + 3.0 * la_no3 + 18.0 * la_h - 16.0 * pe - 9.0 * la_w,
+                 column(r, "la_N3-"), 0.0, 1e-6);
+    expect_close(207.26875 + 2.0 * la_no3 + 12.0 * la_h - 10.0 * pe - 6.0 * la_w,
+                 column(r, "la_N2"), 0.0, 1e-6);
+}
+
+TEST(DefaultDatabaseValenceStates, RedoxCoupleOfAnAddedStateSetsThePe) {
+    // Sulfite against sulfate defines the pe that distributes iron entered as Fe:
+    // SO4-2 + 2H+ + 2e- = SO3-2 + H2O, log K -3.62275, gives
+    // pe = (log K + la(SO4-2) - la(SO3-2) - la(H2O) + 2 la(H+)) / 2, and
+    // Fe+2 = Fe+3 + e-, log K -13.010825, gives la(Fe+3) - la(Fe+2) = log K + pe.
+    const std::vector<selected_row> rows = run_on_default_database(
+        "SOLUTION 1\n    -redox S(4)/S(6)\n    pH 7\n    units mmol/kgw\n    Na 2 charge\n"
+        "    S(6) 1\n    S(4) 0.01\n    Fe 0.01\n"
+        "SELECTED_OUTPUT\n    -file selected.out\n    -reset false\n    -high_precision true\n"
+        "    -totals S(4) S(6) Fe\n    -activities SO4-2 SO3-2 Fe+2 Fe+3 H2O H+\n"
+        "END\n");
+    ASSERT_EQ(1u, rows.size());
+    const selected_row& r = rows[0];
+    expect_close(1e-5, column(r, "S(4)"), 1e-9);
+    expect_close(1e-3, column(r, "S(6)"), 1e-9);
+    const double pe = (-3.62275 + column(r, "la_SO4-2") - column(r, "la_SO3-2") -
+                       column(r, "la_H2O") + 2.0 * column(r, "la_H+")) /
+                      2.0;
+    // About -7.6: iron is ferrous.
+    EXPECT_LT(pe, -7.0);
+    // 1e-6 in log activity: the solver's tolerance.
+    expect_close(-13.010825 + pe, column(r, "la_Fe+3") - column(r, "la_Fe+2"), 0.0, 1e-6);
+}
+
 class DefaultDatabaseLoad : public fresh_state {};
 
 // The number after `label` in the CONTENTS paragraph of the header, e.g. "472 aqueous species".

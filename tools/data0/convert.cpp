@@ -61,6 +61,11 @@ struct conversion {
     std::map<std::string, expansion> basis_in_primary;  // data0 basis species in primaries
     std::map<std::string, master_info> masters;         // data0 name -> master species
     std::map<std::string, std::vector<std::string>> element_masters;  // element -> data0 names
+    // The same for the masters of the fixed table only, in which phases are written: a phase
+    // whose reaction needs electrons takes them from the redox couple of the water it meets,
+    // whereas one written in a rare valence state (MnO2 as Mn+2 and MnO4-2) would be left out
+    // of every water without that state.
+    std::map<std::string, std::vector<std::string>> fixed_element_masters;
     std::set<std::string> organic_bases;               // carbon auxiliary species dropped
     std::map<std::string, bool> organic_cache;         // data0 name -> depends on them
     std::map<std::string, std::string> database_name;  // data0 name -> kept species name
@@ -298,6 +303,7 @@ bool set_up_masters(conversion& c, database_model& model) {
                 line.element_gfw = weight->second;
             }
         }
+        line.data0_name = data0_name;
         model.masters.push_back(line);
         if (line.element == "Alkalinity") {
             continue;
@@ -387,10 +393,10 @@ bool is_master(const conversion& c, const std::string& data0_name) {
 // Puts all atoms of `element` in `terms` into the master `target`: secondary masters of the
 // element are first replaced by their primary expansions, then the primary master by the
 // target and its expansion.
-bool move_element(conversion& c, linear_sum& terms, const std::string& element,
+bool move_element(conversion& c, const std::vector<std::string>& element_masters, linear_sum& terms,
                   const std::string& target) {
-    const std::string& primary = c.element_masters[element].front();
-    for (const std::string& master : c.element_masters[element]) {
+    const std::string& primary = element_masters.front();
+    for (const std::string& master : element_masters) {
         if (master == primary || terms.count(master) == 0) {
             continue;
         }
@@ -421,9 +427,19 @@ bool move_element(conversion& c, linear_sum& terms, const std::string& element,
 // expansion in primary masters. When that leaves electrons (the data0 reaction goes through
 // O2(g) or a basis species of another valence), each redox element is moved wholly into one
 // of its masters, and the combination without electrons that keeps most of the data0 form is
-// taken ("NH4+ = NH3 + H+" rather than nitrate and electrons). Mixed-valence species keep the
-// data0 form with electrons (thiosulfate from sulfate).
-bool choose_terms(conversion& c, const data0_entry& entry, linear_sum& terms) {
+// taken ("NH4+ = NH3 + H+" rather than nitrate and electrons); where none is free of electrons
+// the data0 form is kept with them. `phase` selects the masters of the fixed table
+// (fixed_element_masters) instead of all of them.
+bool choose_terms(conversion& c, const data0_entry& entry, linear_sum& terms, bool phase) {
+    auto& masters = phase ? c.fixed_element_masters : c.element_masters;
+    const auto is_listed = [&masters](const std::string& name) {
+        for (const auto& [element, names] : masters) {
+            if (std::find(names.begin(), names.end(), name) != names.end()) {
+                return true;
+            }
+        }
+        return false;
+    };
     terms.clear();
     if (!entry.has_reaction) {
         expansion e;
@@ -433,7 +449,7 @@ bool choose_terms(conversion& c, const data0_entry& entry, linear_sum& terms) {
         terms = e.terms;
     } else {
         for (const term& t : entry.reaction) {
-            if (is_master(c, t.name) || is_water_term(t.name)) {
+            if (is_listed(t.name) || is_water_term(t.name)) {
                 terms[t.name] += t.coef;
             } else {
                 expansion e;
@@ -451,7 +467,7 @@ bool choose_terms(conversion& c, const data0_entry& entry, linear_sum& terms) {
     }
     std::vector<std::string> redox;
     for (const term& t : entry.composition) {
-        if (t.name != "H" && t.name != "O" && c.element_masters[t.name].size() > 1) {
+        if (t.name != "H" && t.name != "O" && masters[t.name].size() > 1) {
             redox.push_back(t.name);
         }
     }
@@ -467,8 +483,8 @@ bool choose_terms(conversion& c, const data0_entry& entry, linear_sum& terms) {
             if (choice[i] < 0) {
                 ++kept;
             } else {
-                ok = move_element(c, trial, redox[i],
-                                  c.element_masters[redox[i]][static_cast<std::size_t>(choice[i])]);
+                const std::vector<std::string>& list = masters[redox[i]];
+                ok = move_element(c, list, trial, list[static_cast<std::size_t>(choice[i])]);
             }
         }
         if (!ok) {
@@ -482,7 +498,7 @@ bool choose_terms(conversion& c, const data0_entry& entry, linear_sum& terms) {
         // Next combination, the first element varying fastest.
         std::size_t i = 0;
         for (; i < redox.size(); ++i) {
-            const int options = static_cast<int>(c.element_masters[redox[i]].size());
+            const int options = static_cast<int>(masters[redox[i]].size());
             if (++choice[i] < options) {
                 break;
             }
@@ -522,6 +538,211 @@ bool association_log_k(conversion& c, const std::string& data0_name, const linea
             "composition (%s is left over)",
             data0_name.c_str(), check.begin()->first.c_str());
         return false;
+    }
+    return true;
+}
+
+// True for the aqueous entries that become SOLUTION_SPECIES (other than the master species):
+// entries of kept elements, not organic, with a value at 25 C.
+bool is_written_aqueous(conversion& c, const data0_entry& entry) {
+    if (entry.section > section_aqueous || is_master(c, entry.name) || entry.name == "O2(g)" ||
+        !composition_kept(c, entry) || is_organic(c, entry)) {
+        return false;
+    }
+    expansion e;
+    return primary_expansion(c, entry.name, e) && !is_missing(e.offset[1]);
+}
+
+// The average oxidation number of the element of a species made of one element besides H and
+// O, counting H as +1 and O as -2 (in a species of H and O only, the oxygen): S(2) for
+// thiosulfate, N(-1/3) for azide. `element` receives the element; false when the species holds
+// two or more other elements.
+bool oxidation_number(const data0_entry& entry, std::string& element, double& value) {
+    double hydrogen = 0.0;
+    double oxygen = 0.0;
+    double atoms = 0.0;
+    element.clear();
+    for (const term& t : entry.composition) {
+        if (t.name == "H") {
+            hydrogen = t.coef;
+        } else if (t.name == "O") {
+            oxygen = t.coef;
+        } else if (element.empty()) {
+            element = t.name;
+            atoms = t.coef;
+        } else {
+            return false;
+        }
+    }
+    if (element.empty()) {
+        if (oxygen == 0.0) {
+            return false;
+        }
+        element = "O";
+        value = (entry.charge - hydrogen) / oxygen;
+        return true;
+    }
+    value = (entry.charge - hydrogen + 2.0 * oxygen) / atoms;
+    return true;
+}
+
+// The name of a valence state as the input language reads it: the oxidation number rounded to
+// four decimals, without trailing zeros ("S(4)", "N(-0.3333)", "S(2.5)").
+std::string valence_name(const std::string& element, double value) {
+    const double rounded = std::round(value * 1e4) / 1e4;
+    std::string number = format_message("%.4f", rounded == 0.0 ? 0.0 : rounded);
+    while (number.back() == '0') {
+        number.pop_back();
+    }
+    if (number.back() == '.') {
+        number.pop_back();
+    }
+    return element + "(" + number + ")";
+}
+
+// Alkalinity of a new master species, by the rule of the fixed ones: the protons it takes up
+// when titrated to pH 4.5, counted to the species of its valence state that dominates there
+// among those that differ from it only by H+ and H2O (activity coefficients taken as 1).
+double valence_alkalinity(conversion& c, const std::string& master) {
+    expansion m;
+    if (!primary_expansion(c, master, m)) {
+        return 0.0;
+    }
+    constexpr double end_point_ph = 4.5;
+    double best = 0.0;  // log of the ratio to the master species, 0 for the master itself
+    double protons = 0.0;
+    for (const data0_entry& entry : c.data->entries) {
+        if (entry.name == master || !is_written_aqueous(c, entry)) {
+            continue;
+        }
+        expansion x;
+        if (!primary_expansion(c, entry.name, x)) {
+            continue;
+        }
+        linear_sum difference = x.terms;
+        add_scaled(difference, m.terms, -1.0);
+        drop_zero_terms(difference);
+        bool protonation = true;
+        for (const auto& [species, coef] : difference) {
+            protonation = protonation && (species == "H+" || species == "H2O");
+        }
+        const double n = coefficient_of(difference, "H+");
+        if (!protonation || n == 0.0) {
+            continue;
+        }
+        // M + n H+ = X + k H2O: log K = F(X) - F(M); log([X]/[M]) = log K - n pH.
+        const double ratio = x.offset[1] - m.offset[1] - n * end_point_ph;
+        if (ratio > best) {
+            best = ratio;
+            protons = n;
+        }
+    }
+    return protons;
+}
+
+// Adds a SOLUTION_MASTER_SPECIES line for `data0_name` as the valence state `element`, after
+// the lines of its element.
+void add_valence_master(conversion& c, database_model& model, const std::string& element,
+                        const std::string& data0_name) {
+    const std::string symbol = element_part(element);
+    database_master line;
+    line.element = element;
+    line.species = species_formula_from_data0(data0_name);
+    line.gfw_formula = symbol;
+    line.alk = valence_alkalinity(c, data0_name);
+    line.data0_name = data0_name;
+    line.added = true;
+    for (const database_master& m : model.masters) {
+        if (m.data0_name == data0_name) {
+            // The valence state of a primary master species: as its primary line.
+            line.gfw_formula = m.gfw_formula;
+            line.alk = m.alk;
+        }
+    }
+    // After the lines of the element, the added ones in the order of their oxidation numbers.
+    const double value = std::strtod(element.c_str() + symbol.size() + 1, nullptr);
+    auto at = model.masters.end();
+    for (auto it = model.masters.begin(); it != model.masters.end(); ++it) {
+        if (element_part(it->element) != symbol) {
+            continue;
+        }
+        if (it->added && !c.masters.at(it->data0_name).primary &&
+            std::strtod(it->element.c_str() + symbol.size() + 1, nullptr) > value) {
+            at = it;
+            break;
+        }
+        at = it + 1;
+    }
+    model.masters.insert(at, line);
+    if (c.masters.count(data0_name) == 0) {
+        master_info info;
+        info.data0_name = data0_name;
+        info.name = line.species;
+        info.element = symbol;
+        c.masters[data0_name] = info;
+        c.element_masters[symbol].push_back(data0_name);
+        c.database_name[data0_name] = info.name;
+    }
+}
+
+// Gives a valence state of its own to every aqueous species whose reaction, written in the
+// master species, would still need electrons: azide, thiosulfate, sulfite and the other sulfur
+// intermediates, the chlorine and bromine oxyanions, permanganate, Cr(5), Pb(4), ... Without
+// one, such a species counts in the valence state of its basis species and follows the pe
+// inside it (nitrate entered as N(5) would become azide). The species becomes the master
+// species of the valence state named by its average oxidation number; species of the same
+// oxidation number (HSO3-, SO2 and S2O5-2 with SO3-2) and complexes are then written in it
+// by choose_terms without electrons. An element that had only a primary master species also
+// gets the valence state of that species (Cl(-1) for Cl-), which every redox element needs.
+bool add_valence_masters(conversion& c, database_model& model) {
+    std::set<std::string> names;
+    for (const database_master& m : model.masters) {
+        names.insert(m.element);
+    }
+    for (const bool last_pass : {false, true}) {
+        for (const data0_entry& entry : c.data->entries) {
+            if (!is_written_aqueous(c, entry)) {
+                continue;
+            }
+            linear_sum terms;
+            if (!choose_terms(c, entry, terms, false)) {
+                return false;
+            }
+            if (terms.count("e-") == 0) {
+                continue;
+            }
+            std::string symbol;
+            double value = 0.0;
+            if (last_pass || !oxidation_number(entry, symbol, value)) {
+                c.message = format_message(
+                    "data0 line %d: the reaction of %s needs electrons in every choice of "
+                    "master species, and no valence state of one element can be given to it",
+                    entry.line_number, entry.name.c_str());
+                return false;
+            }
+            const std::string element = valence_name(symbol, value);
+            if (!names.insert(element).second) {
+                c.message = format_message(
+                    "data0 line %d: %s is of the valence state %s, whose master species does "
+                    "not write it without electrons",
+                    entry.line_number, entry.name.c_str(), element.c_str());
+                return false;
+            }
+            const std::string primary = c.element_masters[symbol].front();
+            if (c.element_masters[symbol].size() == 1) {
+                std::string same;
+                double primary_value = 0.0;
+                if (!oxidation_number(*c.aqueous.at(primary), same, primary_value)) {
+                    c.message = format_message("the oxidation number of %s is not defined",
+                                               primary.c_str());
+                    return false;
+                }
+                const std::string primary_element = valence_name(symbol, primary_value);
+                names.insert(primary_element);
+                add_valence_master(c, model, primary_element, primary);
+            }
+            add_valence_master(c, model, element, entry.name);
+        }
     }
     return true;
 }
@@ -873,10 +1094,10 @@ bool published_entries(const std::vector<published_reaction>& reactions,
 bool add_master_species(conversion& c, database_model& model) {
     std::set<std::string> written_masters;
     for (const bool primary_pass : {true, false}) {
-        for (const master_definition& d : master_definitions()) {
-            const auto found = c.masters.find(d.data0_name);
+        for (const database_master& m : model.masters) {
+            const auto found = c.masters.find(m.data0_name);
             if (found == c.masters.end() || found->second.primary != primary_pass ||
-                !written_masters.insert(d.data0_name).second) {
+                !written_masters.insert(m.data0_name).second) {
                 continue;
             }
             const master_info& info = found->second;
@@ -942,7 +1163,8 @@ bool add_aqueous_species(conversion& c, database_model& model,
             return false;
         }
         linear_sum terms;
-        if (!choose_terms(c, entry, terms) || !association_log_k(c, entry.name, terms, out.log_k)) {
+        if (!choose_terms(c, entry, terms, false) ||
+            !association_log_k(c, entry.name, terms, out.log_k)) {
             return false;
         }
         if (is_missing(out.log_k[1])) {
@@ -1002,7 +1224,8 @@ bool add_phases(conversion& c, database_model& model,
         }
         out.formula = phase_formula(entry);
         // A gas dissolves into the aqueous species of the same formula when there is one
-        // ("CO2(g): CO2 = CO2"); otherwise phases are written in master species.
+        // ("CO2(g): CO2 = CO2", "SO2(g): SO2 = SO2" in S(4)); otherwise phases are written in
+        // master species.
         const data0_entry* counterpart = nullptr;
         if (entry.section == section_gases) {
             const auto same = aqueous_by_name.find(out.formula);
@@ -1014,7 +1237,7 @@ bool add_phases(conversion& c, database_model& model,
         linear_sum terms;
         if (counterpart != nullptr) {
             terms[counterpart->name] = 1.0;
-        } else if (!choose_terms(c, entry, terms)) {
+        } else if (!choose_terms(c, entry, terms, true)) {
             return false;
         }
         // The phase's own expansion, under a key that cannot clash with an aqueous species.
@@ -1174,7 +1397,12 @@ bool convert_data0(const data0_set& data, const std::string& licence, database_m
         }
     }
     std::map<std::string, const data0_entry*> kept_aqueous;  // database name -> data0 entry
-    if (!set_up_masters(c, model) || !add_master_species(c, model) ||
+    if (!set_up_masters(c, model)) {
+        message = c.message;
+        return false;
+    }
+    c.fixed_element_masters = c.element_masters;
+    if (!add_valence_masters(c, model) || !add_master_species(c, model) ||
         !add_aqueous_species(c, model, kept_aqueous) || !add_phases(c, model, kept_aqueous)) {
         message = c.message;
         return false;

@@ -160,6 +160,9 @@ struct database_master {
     std::string gfw_formula;   // formula whose weight converts mass units, "Fe", "HCO3"
     double element_gfw = 0.0;  // gram formula weight of the element (primary lines), g/mol
     bool primary = false;      // element name without valence: the fifth column is written
+    std::string data0_name;    // the data0 species behind the master species, "Fe+++"
+    bool added = false;        // a valence state added by the converter for a species whose
+                               // reaction would otherwise need electrons (listed in the header)
 };
 
 // One species of SOLUTION_SPECIES, EXCHANGE_SPECIES or SURFACE_SPECIES, or one phase.

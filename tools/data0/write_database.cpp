@@ -1,4 +1,5 @@
 // Writer of the converted database in the input language, with its explanatory header.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -96,6 +97,59 @@ std::string grid_line(const log_k_grid& values, const char* format) {
         line += format_message(format, v);
     }
     return line;
+}
+
+// The paragraph on the valence states the converter adds, with the species of each.
+void add_valence_states(std::string& text, const database_model& model) {
+    const std::vector<std::string> lines = {
+        "VALENCE STATES ADDED",
+        "  data0 writes some aqueous species from a basis species of another valence and",
+        "  electrons (azide from nitrate, thiosulfate from sulfate). A species that no master",
+        "  species below writes without electrons is the master species of a valence state of",
+        "  its own, named by the average oxidation number of its element (H +1, O -2), rounded",
+        "  to four decimals: S(2) thiosulfate, S(4) sulfite, N(-0.3333) azide. Species of the",
+        "  same oxidation number and the complexes are written in it. A valence state entered",
+        "  in SOLUTION (N(5)) so counts its own species only, and an element entered without",
+        "  valence (N) counts all of its states, linked by the pe. An element that had one",
+        "  master species also gets the valence state of that species (Cl(-1) for Cl-), as every",
+        "  redox element needs. Phases stay written in the other master species: a mineral",
+        "  whose reaction needs electrons takes them from the redox couple of the water it",
+        "  meets. The states added, each with the other species of its oxidation number:",
+    };
+    for (const std::string& line : lines) {
+        add_comment(text, line);
+    }
+    std::vector<std::string> primary_species;
+    for (const database_master& m : model.masters) {
+        if (m.primary) {
+            primary_species.push_back(m.species);
+        }
+    }
+    for (const database_master& m : model.masters) {
+        if (!m.added) {
+            continue;
+        }
+        std::string line = format_message("    %-12s %s", m.element.c_str(), m.species.c_str());
+        if (std::find(primary_species.begin(), primary_species.end(), m.species) !=
+            primary_species.end()) {
+            add_comment(text, line + " (the primary master species)");
+            continue;
+        }
+        for (const database_entry& e : model.species) {
+            bool same_state = !e.terms.empty() && e.name != m.species;
+            bool names_master = false;
+            for (const term& t : e.terms) {
+                names_master = names_master || t.name == m.species;
+                same_state =
+                    same_state && (t.name == m.species || t.name == "H+" || t.name == "H2O");
+            }
+            if (same_state && names_master) {
+                line += ", " + e.name;
+            }
+        }
+        add_comment(text, line);
+    }
+    add_comment(text, "");
 }
 
 void add_header(std::string& text, const database_model& model) {
@@ -226,6 +280,7 @@ void add_header(std::string& text, const database_model& model) {
         add_comment(text, "       " + line);
     }
     add_comment(text, "");
+    add_valence_states(text, model);
     add_comment(text, "LICENCE of the data of " + model.source_title + " and data0.ymp.R5:");
     add_comment(text, "");
     std::size_t start = 0;

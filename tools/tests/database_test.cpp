@@ -278,6 +278,13 @@ TEST_F(DefaultDatabase, RewritesReactionsInMasterSpecies) {
         {"SOLUTION_SPECIES", "OH-", "H2O = OH- + H+", {{"OH-", -1.0}}},
         {"SOLUTION_SPECIES", "CO2", "CO3-2 + 2H+ = CO2 + H2O", {{"CO3--", 1.0}, {"CO2(aq)", -1.0}}},
         {"SOLUTION_SPECIES", "FeCl+2", "Cl- + Fe+3 = FeCl+2", {{"FeCl++", -1.0}}},
+        // Species of the added valence states, written in their master species as data0
+        // writes them (the reverse of the data0 dissociation).
+        {"SOLUTION_SPECIES", "HSO3-", "SO3-2 + H+ = HSO3-", {{"HSO3-", -1.0}}},
+        {"SOLUTION_SPECIES", "HN3", "N3- + H+ = HN3", {{"HN3(aq)", -1.0}}},
+        {"SOLUTION_SPECIES", "S5O6-2", "2.5S2O3-2 + 3H+ = S5O6-2 + 1.5H2O", {{"S5O6--", -1.0}}},
+        {"SOLUTION_SPECIES", "CdN3+", "Cd+2 + N3- = CdN3+", {{"CdN3+", -1.0}}},
+        {"SOLUTION_SPECIES", "ZnClO4+", "ClO4- + Zn+2 = ZnClO4+", {{"ZnClO4+", -1.0}}},
     };
     for (const rewrite_case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -287,9 +294,84 @@ TEST_F(DefaultDatabase, RewritesReactionsInMasterSpecies) {
         const log_k_grid expected = combine(c.recipe);
         for (std::size_t i = 0; i < grid_size; ++i) {
             const double tc = converted().data.temperatures[i];
-            EXPECT_NEAR(expected[i], written_log_k(*e, tc), i == 1 ? 1e-4 : 0.03) << tc;
+            if (!is_missing(expected[i])) {
+                EXPECT_NEAR(expected[i], written_log_k(*e, tc), i == 1 ? 1e-4 : 0.03) << tc;
+            }
         }
     }
+}
+
+// The average oxidation number of the element other than H and O in a formula, with H +1 and
+// O -2 (of O in a formula of H and O only), worked out from the formula itself.
+double oxidation_number_of(const std::string& formula, std::string& element) {
+    linear_sum composition;
+    double charge = 0.0;
+    std::string message;
+    EXPECT_TRUE(parse_formula(formula, composition, charge, message)) << message;
+    double sum = charge;
+    double atoms = 0.0;
+    element = "O";
+    for (const auto& [name, count] : composition) {
+        if (name == "H") {
+            sum -= count;
+        } else if (name == "O") {
+            sum += 2.0 * count;
+        } else {
+            element = name;
+            atoms = count;
+        }
+    }
+    if (atoms == 0.0) {
+        return (charge - composition["H"]) / composition["O"];
+    }
+    return sum / atoms;
+}
+
+TEST_F(DefaultDatabase, GivesEverySpeciesWithElectronsAValenceStateOfItsOwn) {
+    const database_model& model = converted().model;
+    std::map<std::string, const database_master*> state_of;  // master species -> line
+    std::set<std::string> elements;
+    for (const database_master& m : model.masters) {
+        EXPECT_TRUE(elements.insert(m.element).second) << m.element << " twice";
+        if (m.element.find('(') != std::string::npos) {
+            state_of[m.species] = &m;
+        }
+    }
+    // Every aqueous species whose reaction holds electrons is the master species of a valence
+    // state (then its reaction is that of the state against the primary master species).
+    int with_electrons = 0;
+    for (const database_entry& e : model.species) {
+        for (const term& t : e.terms) {
+            if (t.name == "e-") {
+                ++with_electrons;
+                EXPECT_EQ(1u, state_of.count(e.name)) << e.name << " has e- but no valence state";
+            }
+        }
+    }
+    // The 20 valence states of the fixed table whose species is not a primary master (H(0),
+    // O(0), Fe(3), HS-, NO2-, ...) and the 30 added ones other than Cl(-1), Br(-1), P(5),
+    // B(3) and Pb(2); the 57 species that needed a state share them by oxidation number.
+    EXPECT_EQ(50, with_electrons);
+    // Each added state is named by the oxidation number of its master species.
+    int added = 0;
+    for (const database_master& m : model.masters) {
+        if (!m.added) {
+            continue;
+        }
+        ++added;
+        SCOPED_TRACE(m.element);
+        std::string element;
+        const double value = oxidation_number_of(m.species, element);
+        EXPECT_EQ(element, m.element.substr(0, m.element.find('(')));
+        EXPECT_NEAR(value, std::strtod(m.element.c_str() + element.size() + 1, nullptr), 5e-5);
+        EXPECT_NE(std::string::npos, converted().text.find("#     " + m.element + " "))
+            << "not listed in the header";
+    }
+    EXPECT_EQ(35, added);
+    // Minerals keep the fixed masters: MnO2 dissolves to Mn+2 with electrons, not to Mn+2 and
+    // MnO4-2; a gas dissolves into the aqueous species of its formula.
+    EXPECT_EQ("MnO2 + 4H+ + 2e- = Mn+2 + 2H2O", find_written("PHASES", "Pyrolusite")->equation);
+    EXPECT_EQ("SO2 = SO2", find_written("PHASES", "SO2(g)")->equation);
 }
 
 // True when the residuals of an expression level out on at least `needed` points with signs
@@ -545,12 +627,36 @@ TEST_F(DefaultDatabase, WritesMasterSpeciesModelAndNotices) {
         const char* gfw_formula;
     };
     const master_case cases[] = {
-        {"C", "CO3-2", 2.0, "HCO3"},  {"C(4)", "CO3-2", 2.0, "HCO3"},
-        {"C(-4)", "CH4", 0.0, "CH4"}, {"N(-3)", "NH4+", 0.0, "N"},
-        {"N(5)", "NO3-", 0.0, "N"},   {"S(-2)", "HS-", 1.0, "S"},
-        {"Fe(3)", "Fe+3", 0.0, "Fe"}, {"O(0)", "O2", 0.0, "O"},
-        {"H(0)", "H2", 0.0, "H"},     {"Alkalinity", "CO3-2", 1.0, "Ca0.5(CO3)0.5"},
-        {"P", "PO4-3", 2.0, "P"},     {"Si", "SiO2", 0.0, "SiO2"},
+        {"C", "CO3-2", 2.0, "HCO3"},
+        {"C(4)", "CO3-2", 2.0, "HCO3"},
+        {"C(-4)", "CH4", 0.0, "CH4"},
+        {"N(-3)", "NH4+", 0.0, "N"},
+        {"N(5)", "NO3-", 0.0, "N"},
+        {"S(-2)", "HS-", 1.0, "S"},
+        {"Fe(3)", "Fe+3", 0.0, "Fe"},
+        {"O(0)", "O2", 0.0, "O"},
+        {"H(0)", "H2", 0.0, "H"},
+        {"Alkalinity", "CO3-2", 1.0, "Ca0.5(CO3)0.5"},
+        {"P", "PO4-3", 2.0, "P"},
+        {"Si", "SiO2", 0.0, "SiO2"},
+        // Added valence states; alk counts the protons taken up to the form dominant at
+        // pH 4.5: HN3 (pKa 4.70 in data0), HSO3- (pKa 7.2), HClO (pKa 7.5); HS2O3- has
+        // pKa 1 or so.
+        {"N(-0.3333)", "N3-", 1.0, "N"},
+        {"S(2)", "S2O3-2", 0.0, "S"},
+        {"S(4)", "SO3-2", 1.0, "S"},
+        {"S(2.5)", "S4O6-2", 0.0, "S"},
+        {"S(-0.6667)", "S3-2", 0.0, "S"},
+        {"Cr(5)", "CrO4-3", 0.0, "Cr"},
+        {"Mn(6)", "MnO4-2", 0.0, "Mn"},
+        {"Mn(7)", "MnO4-", 0.0, "Mn"},
+        {"Cl(1)", "ClO-", 1.0, "Cl"},
+        {"Cl(7)", "ClO4-", 0.0, "Cl"},
+        {"Pb(4)", "Pb+4", 0.0, "Pb"},
+        // The states of primary master species that had none, as their primary lines.
+        {"Cl(-1)", "Cl-", 0.0, "Cl"},
+        {"P(5)", "PO4-3", 2.0, "P"},
+        {"Pb(2)", "Pb+2", 0.0, "Pb"},
     };
     const database_model& model = converted().model;
     for (const master_case& c : cases) {
