@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "basic/internal.h"
-#include "driver/driver.h"
 #include "isotopes/isotopes.h"
+#include "messages/messages.h"
 #include "output/output.h"
 #include "reactions/reactions.h"
 #include "solver/solver.h"

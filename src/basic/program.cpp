@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "basic/internal.h"
-#include "driver/driver.h"
+#include "messages/messages.h"
 #include "support/support.h"
 
 namespace vorlian {

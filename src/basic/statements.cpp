@@ -4,7 +4,7 @@
 #include <string>
 
 #include "basic/internal.h"
-#include "driver/driver.h"
+#include "messages/messages.h"
 #include "support/support.h"
 
 namespace vorlian {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "basic/internal.h"
-#include "driver/driver.h"
+#include "messages/messages.h"
 #include "output/output.h"
 #include "support/support.h"
 

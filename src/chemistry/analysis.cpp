@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "chemistry/chemistry.h"
-#include "driver/driver.h"
+#include "messages/messages.h"
 #include "support/support.h"
 
 namespace vorlian {

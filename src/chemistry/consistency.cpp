@@ -8,7 +8,7 @@
 #include <cstdio>
 
 #include "chemistry/chemistry.h"
-#include "driver/driver.h"
+#include "messages/messages.h"
 #include "output/output.h"
 #include "reactions/reactions.h"
 #include "support/support.h"

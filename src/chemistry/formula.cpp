@@ -8,7 +8,7 @@
 #include <cstdlib>
 
 #include "chemistry/thermo.h"
-#include "driver/driver.h"
+#include "messages/messages.h"
 #include "support/support.h"
 
 namespace vorlian {

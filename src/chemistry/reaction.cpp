@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "chemistry/thermo.h"
-#include "driver/driver.h"
+#include "messages/messages.h"
 #include "support/support.h"
 
 namespace vorlian {

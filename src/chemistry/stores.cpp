@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "chemistry/thermo.h"
-#include "driver/driver.h"
+#include "messages/messages.h"
 #include "support/support.h"
 
 namespace vorlian {

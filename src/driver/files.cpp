@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "driver/driver.h"
+#include "messages/messages.h"
+#include "settings/settings.h"
 #include "support/support.h"
 
 namespace vorlian {

@@ -5,8 +5,10 @@
 #include "input/input.h"
 #include "inverse/inverse.h"
 #include "isotopes/isotopes.h"
+#include "messages/messages.h"
 #include "output/output.h"
 #include "reactions/reactions.h"
+#include "settings/settings.h"
 #include "solver/solver.h"
 #include "spread/spread.h"
 #include "transport/transport.h"
@@ -14,7 +16,8 @@
 namespace vorlian {
 
 void init_all() {
-    init_driver();
+    init_settings();
+    init_messages();
     init_input();
     init_spread();
     init_chemistry_stores();

@@ -8,60 +8,11 @@
 #include "driver/driver.h"
 #include "driver/internal.h"
 #include "input/input.h"
+#include "messages/messages.h"
+#include "settings/settings.h"
 #include "support/support.h"
 
 namespace vorlian {
-
-FILE* screen = nullptr;
-FILE* output_file = nullptr;
-FILE* log_file = nullptr;
-FILE* input_file = nullptr;
-FILE* database_file = nullptr;
-FILE* input_stream = nullptr;
-int simulation_number = 0;
-int program_state = initializing;
-int input_error_count = 0;
-int parse_error_count = 0;
-int warning_count = 0;
-bool status_line_open = false;
-std::optional<std::string> title;
-bool advection_requested = false;
-bool transport_requested = false;
-bool advection_warnings = true;
-bool transport_warnings = true;
-int status_number = 0;
-bool status_kinetics = false;
-int transport_step = 0;
-
-namespace {
-std::vector<FILE**> extra_files;  // streams of other folders closed at the end of the run
-}  // namespace
-
-void close_at_end(FILE** stream) {
-    for (FILE** known : extra_files) {
-        if (known == stream) {
-            return;
-        }
-    }
-    extra_files.push_back(stream);
-}
-
-void init_driver() {
-    simulation_number = 0;
-    program_state = initializing;
-    input_error_count = 0;
-    parse_error_count = 0;
-    warning_count = 0;
-    status_line_open = false;
-    title.reset();
-    advection_requested = false;
-    transport_requested = false;
-    advection_warnings = true;
-    transport_warnings = true;
-    status_number = 0;
-    status_kinetics = false;
-    transport_step = 0;
-}
 
 namespace {
 
@@ -228,27 +179,6 @@ std::string default_database_name() {
         return from_environment;
     }
     return installed_database_name();
-}
-
-void close_all_files() {
-    for (FILE** extra : extra_files) {
-        if (*extra != nullptr) {
-            std::fclose(*extra);
-            *extra = nullptr;
-        }
-    }
-    FILE** const streams[] = {&input_file, &database_file, &output_file, &log_file};
-    for (FILE** stream : streams) {
-        if (*stream != nullptr) {
-            std::fclose(*stream);
-            *stream = nullptr;
-        }
-    }
-    input_stream = nullptr;
-    if (screen != nullptr && screen != stderr) {
-        std::fclose(screen);
-    }
-    screen = stderr;
 }
 
 int run_program(const int argc, char** argv) {

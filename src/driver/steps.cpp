@@ -7,8 +7,10 @@
 #include "driver/driver.h"
 #include "driver/internal.h"
 #include "inverse/inverse.h"
+#include "messages/messages.h"
 #include "output/output.h"
 #include "reactions/reactions.h"
+#include "settings/settings.h"
 #include "transport/transport.h"
 
 namespace vorlian {

@@ -8,9 +8,9 @@
 #include <cstdio>
 
 #include "chemistry/chemistry.h"
-#include "driver/driver.h"
 #include "input/input.h"
 #include "input/internal.h"
+#include "messages/messages.h"
 #include "support/support.h"
 
 namespace vorlian {

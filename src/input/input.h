@@ -1,5 +1,6 @@
 // Input reading: the logical-line reader, the keyword table and dispatch, option matching,
-// the shared value readers, and the control blocks TITLE, KNOBS and PRINT with their settings.
+// the shared value readers, and the control blocks TITLE, KNOBS and PRINT, which fill the run
+// settings of settings/settings.h.
 #pragma once
 
 #include <cstddef>
@@ -94,36 +95,6 @@ enum keyword_index : int {
 // line's class.
 using keyword_reader = int (*)();
 
-// PRINT switches (1 = on). Names follow the PRINT options.
-struct print_switches {
-    int gas_phase = 1;           // "Gas phase" section
-    int pp_assemblage = 1;       // "Phase assemblage" section
-    int surface = 1;             // "Surface composition" section
-    int exchange = 1;            // "Exchange composition" section
-    int totals = 1;              // "Solution composition" section
-    int eh = 1;                  // "Redox couples" section
-    int species = 1;             // "Distribution of species" section
-    int saturation_indices = 1;  // "Saturation indices" section
-    int reaction = 1;            // stored only
-    int mix = 1;                 // stored only
-    int use = 1;                 // "Using ..." lines and reaction/mixture descriptions
-    int punch = 1;               // selected-output rows (-selected_output)
-    int status = 1;              // status line on the screen
-    int inverse = 1;             // inverse-modeling results
-    int kinetics = 1;            // "Kinetics" section
-    int dump = 1;                // dump file
-    int user_print = 1;          // USER_PRINT output
-    int s_s_assemblage = 1;      // "Solid solutions" section
-    int headings = 1;            // print_heading and the title
-    int user_graph = 1;          // stored only
-    int echo_input = 1;          // echo of input lines
-    int warnings = -1;           // warnings shown; -1 = no limit
-    int initial_isotopes = 1;    // isotope listing of solutions
-    int isotope_ratios = 1;      // "Isotope Ratios" listing
-    int isotope_alphas = 1;      // "Isotope Alphas" listing
-    double censor = 0.0;         // censor factor of the species distribution
-};
-
 // Global state
 extern std::string line;       // current logical line cut at its first '#'; kept between reads
 extern std::string line_save;  // the same logical line exactly as read, comment included
@@ -131,26 +102,9 @@ extern int next_keyword;       // keyword index of the last keyword line; -1 aft
 extern int last_line_class;    // class of the most recent line read
 extern bool database_allowed;  // DATABASE may still be given; true at start, cleared for good
 extern bool reading_database;  // the database file is being read
-extern bool incremental_reactions;              // INCREMENTAL_REACTIONS switch; false at start
 extern std::vector<std::string> keyword_names;  // the 58 keyword names, lower case, by index
 extern const char* const keyword_table_names[keyword_count];  // the same, as constant text
 extern keyword_reader keyword_readers[keyword_count];  // reader per keyword; null = skip block
-extern print_switches pr;  // PRINT settings; defaults at start, kept across simulations
-// KNOBS settings; defaults at start, kept across simulations (retries change some briefly).
-extern int itmax;                     // -iterations: iteration limit; 100
-extern double ineq_tol;               // -tolerance: linear-programming tolerance; 1e-15
-extern double step_size;              // -step_size: largest factor of change per iteration; 100
-extern double pe_step_size;           // -pe_step_size: the same for the electron; 10
-extern double pp_scale;               // -scale_pure_phases: factor on pure-phase rows; 1
-extern int diagonal_scale;            // -diagonal_scale flag; 0
-extern int debug_model;               // -debug_model flag; 0
-extern int debug_prep;                // -debug_prep flag; 0
-extern int debug_set;                 // -debug_set flag; 0
-extern int debug_inverse;             // -debug_inverse flag; 0
-extern int pr_logfile;                // -logfile flag: write the log file; 0
-extern int debug_diffuse_layer;       // -debug_diffuse_layer flag; 0
-extern int delay_mass_water;          // -delay_mass_water flag; 0
-extern double convergence_tolerance;  // -convergence_tolerance; 1e-8
 
 // Reads logical lines from `stream` until one holds more than white space and comment; fills
 // `line` and `line_save` and classifies it. At the end of the stream returns line_end_of_file
@@ -223,9 +177,6 @@ int read_title_block();
 int read_knobs_block();
 int read_print_block();
 int read_incremental_reactions_block();
-
-// Sets the KNOBS and PRINT settings to their defaults.
-void init_controls();
 
 // Sets every global of the input folder to its start value and builds the keyword table.
 // Block readers of other folders are entered in keyword_readers here.

@@ -1,14 +1,14 @@
 // The keyword table, the block dispatch and the reading of one simulation.
 #include <unordered_map>
 
-#include "driver/driver.h"
 #include "input/input.h"
 #include "input/internal.h"
+#include "messages/messages.h"
+#include "settings/settings.h"
 #include "support/support.h"
 
 namespace vorlian {
 
-bool incremental_reactions = false;
 std::vector<std::string> keyword_names;
 keyword_reader keyword_readers[keyword_count] = {};
 std::vector<void (*)()> simulation_resets;
@@ -129,7 +129,6 @@ void init_input() {
     last_line_class = line_empty;
     database_allowed = true;
     reading_database = false;
-    incremental_reactions = false;
     simulation_resets.clear();
     keyword_names.assign(keyword_table_names, keyword_table_names + keyword_count);
     keyword_map.clear();
@@ -161,7 +160,6 @@ void init_input() {
     keyword_readers[keyword_named_log_k] = read_named_expressions_block;
     keyword_readers[keyword_llnl_aqueous_model_parameters] = read_llnl_aqueous_model_block;
     keyword_readers[keyword_llnl_aqueous_model] = read_llnl_aqueous_model_block;
-    init_controls();
 }
 
 }  // namespace vorlian

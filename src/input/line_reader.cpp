@@ -3,8 +3,9 @@
 #include <cctype>
 #include <cstdio>
 
-#include "driver/driver.h"
 #include "input/input.h"
+#include "messages/messages.h"
+#include "settings/settings.h"
 #include "support/support.h"
 
 namespace vorlian {

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "chemistry/chemistry.h"
-#include "driver/driver.h"
 #include "input/input.h"
 #include "input/internal.h"
+#include "messages/messages.h"
 #include "reactions/reactions.h"
 #include "support/support.h"
 

@@ -4,8 +4,8 @@
 #include <cctype>
 #include <cstdio>
 
-#include "driver/driver.h"
 #include "input/input.h"
+#include "messages/messages.h"
 #include "support/support.h"
 
 namespace vorlian {

@@ -6,9 +6,9 @@
 #include <cstdlib>
 
 #include "chemistry/chemistry.h"
-#include "driver/driver.h"
 #include "input/input.h"
 #include "inverse/inverse.h"
+#include "messages/messages.h"
 #include "support/support.h"
 
 namespace vorlian {

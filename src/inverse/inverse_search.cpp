@@ -4,11 +4,11 @@
 #include <cmath>
 #include <cstdio>
 
-#include "driver/driver.h"
-#include "input/input.h"
 #include "inverse/internal.h"
 #include "inverse/inverse.h"
+#include "messages/messages.h"
 #include "output/output.h"
+#include "settings/settings.h"
 #include "support/support.h"
 
 namespace vorlian {

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "chemistry/chemistry.h"
-#include "driver/driver.h"
 #include "input/input.h"
 #include "isotopes/isotopes.h"
+#include "messages/messages.h"
 #include "support/support.h"
 
 namespace vorlian {

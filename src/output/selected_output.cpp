@@ -3,11 +3,12 @@
 #include <cstdio>
 
 #include "chemistry/chemistry.h"
-#include "driver/driver.h"
 #include "input/input.h"
 #include "isotopes/isotopes.h"
+#include "messages/messages.h"
 #include "output/output.h"
 #include "reactions/reactions.h"
+#include "settings/settings.h"
 #include "solver/solver.h"
 #include "support/support.h"
 #include "transport/transport.h"

@@ -6,10 +6,11 @@
 
 #include "basic/basic.h"
 #include "chemistry/chemistry.h"
-#include "driver/driver.h"
 #include "input/input.h"
+#include "messages/messages.h"
 #include "output/output.h"
 #include "reactions/reactions.h"
+#include "settings/settings.h"
 #include "support/support.h"
 
 namespace vorlian {

@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "chemistry/chemistry.h"
-#include "driver/driver.h"
-#include "input/input.h"
 #include "isotopes/isotopes.h"
+#include "messages/messages.h"
 #include "output/output.h"
 #include "reactions/internal.h"
 #include "reactions/reactions.h"
+#include "settings/settings.h"
 #include "solver/solver.h"
 #include "support/support.h"
 

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "chemistry/chemistry.h"
-#include "driver/driver.h"
-#include "input/input.h"
+#include "messages/messages.h"
 #include "reactions/reactions.h"
+#include "settings/settings.h"
 #include "solver/solver.h"
 #include "support/support.h"
 

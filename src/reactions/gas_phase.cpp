@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "chemistry/chemistry.h"
-#include "driver/driver.h"
 #include "input/input.h"
+#include "messages/messages.h"
 #include "output/output.h"
 #include "reactions/reactions.h"
 #include "solver/solver.h"

@@ -5,8 +5,7 @@
 #include <vector>
 
 #include "chemistry/chemistry.h"
-#include "driver/driver.h"
-#include "input/input.h"
+#include "messages/messages.h"
 #include "output/output.h"
 #include "reactions/internal.h"
 #include "reactions/reactions.h"

@@ -3,9 +3,8 @@
 #include <cstdio>
 
 #include "chemistry/chemistry.h"
-#include "driver/driver.h"
-#include "input/input.h"
 #include "isotopes/isotopes.h"
+#include "messages/messages.h"
 #include "output/output.h"
 #include "reactions/reactions.h"
 #include "solver/solver.h"

@@ -11,8 +11,8 @@
 
 #include "basic/basic.h"
 #include "chemistry/chemistry.h"
-#include "driver/driver.h"
 #include "input/input.h"
+#include "messages/messages.h"
 #include "reactions/reactions.h"
 #include "solver/solver.h"
 #include "support/support.h"

@@ -6,8 +6,8 @@
 
 #include "basic/basic.h"
 #include "chemistry/chemistry.h"
-#include "driver/driver.h"
 #include "input/input.h"
+#include "messages/messages.h"
 #include "reactions/reactions.h"
 #include "support/support.h"
 

@@ -3,7 +3,6 @@
 // column, and log K at the calculation temperature.
 #include <cmath>
 
-#include "driver/driver.h"
 #include "reactions/reactions.h"
 #include "solver/internal.h"
 #include "support/support.h"

@@ -4,9 +4,10 @@
 #include <cmath>
 #include <cstdio>
 
-#include "driver/driver.h"
 #include "input/input.h"
+#include "messages/messages.h"
 #include "reactions/reactions.h"
+#include "settings/settings.h"
 #include "solver/internal.h"
 #include "support/support.h"
 

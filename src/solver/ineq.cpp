@@ -5,9 +5,9 @@
 #include <cmath>
 #include <cstdio>
 
-#include "driver/driver.h"
-#include "input/input.h"
+#include "messages/messages.h"
 #include "reactions/reactions.h"
+#include "settings/settings.h"
 #include "solver/internal.h"
 
 namespace vorlian {

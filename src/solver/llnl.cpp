@@ -4,7 +4,7 @@
 // function of ionic strength and temperature.
 #include <cmath>
 
-#include "driver/driver.h"
+#include "messages/messages.h"
 #include "solver/internal.h"
 
 namespace vorlian {

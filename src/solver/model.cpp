@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "driver/driver.h"
-#include "input/input.h"
+#include "messages/messages.h"
 #include "reactions/reactions.h"
+#include "settings/settings.h"
 #include "solver/internal.h"
 #include "support/support.h"
 

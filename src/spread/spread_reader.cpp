@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "chemistry/chemistry.h"
-#include "driver/driver.h"
 #include "input/input.h"
+#include "messages/messages.h"
 #include "reactions/reactions.h"
 #include "spread/spread.h"
 #include "support/support.h"

@@ -10,6 +10,7 @@
 #include "chemistry/chemistry.h"
 #include "input/input.h"
 #include "output/output.h"
+#include "settings/settings.h"
 #include "solver/solver.h"
 #include "transport/transport.h"
 

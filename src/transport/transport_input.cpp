@@ -6,8 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "driver/driver.h"
 #include "input/input.h"
+#include "messages/messages.h"
+#include "settings/settings.h"
 #include "support/support.h"
 #include "transport/transport.h"
 

@@ -12,8 +12,8 @@
 #include "basic_run.h"
 #include "chemistry/chemistry.h"
 #include "common/common.h"
-#include "driver/driver.h"
 #include "input/input.h"
+#include "messages/messages.h"
 #include "reactions/reactions.h"
 #include "solver/solver.h"
 

@@ -9,7 +9,7 @@
 #include "basic/basic.h"
 #include "basic_run.h"
 #include "common/common.h"
-#include "driver/driver.h"
+#include "messages/messages.h"
 #include "output/output.h"
 
 namespace vorlian {

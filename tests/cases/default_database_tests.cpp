@@ -17,8 +17,8 @@
 
 #include "chemistry/chemistry.h"
 #include "common/common.h"
-#include "driver/driver.h"
 #include "input/input.h"
+#include "messages/messages.h"
 #include "support/support.h"
 
 namespace vorlian {

@@ -13,8 +13,8 @@
 
 #include "chemistry/chemistry.h"
 #include "common/common.h"
-#include "driver/driver.h"
 #include "input/input.h"
+#include "messages/messages.h"
 #include "reactions/reactions.h"
 #include "support/support.h"
 

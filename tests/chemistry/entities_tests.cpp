@@ -7,7 +7,7 @@
 
 #include "chemistry/chemistry.h"
 #include "common/common.h"
-#include "driver/driver.h"
+#include "messages/messages.h"
 
 namespace vorlian {
 

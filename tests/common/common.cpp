@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "driver/driver.h"
+#include "messages/messages.h"
 #include "output/output.h"
 #include "support/support.h"
 

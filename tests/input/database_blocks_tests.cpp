@@ -9,8 +9,9 @@
 
 #include "chemistry/chemistry.h"
 #include "common/common.h"
-#include "driver/driver.h"
 #include "input/input.h"
+#include "messages/messages.h"
+#include "settings/settings.h"
 #include "support/support.h"
 
 namespace vorlian {

@@ -11,6 +11,8 @@
 #include "common/common.h"
 #include "driver/driver.h"
 #include "input/input.h"
+#include "messages/messages.h"
+#include "settings/settings.h"
 
 namespace vorlian {
 namespace {

@@ -8,6 +8,7 @@
 #include "common/common.h"
 #include "driver/driver.h"
 #include "input/input.h"
+#include "messages/messages.h"
 #include "support/support.h"
 
 namespace vorlian {

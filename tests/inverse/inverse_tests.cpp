@@ -9,9 +9,9 @@
 
 #include "chemistry/chemistry.h"
 #include "common/common.h"
-#include "driver/driver.h"
 #include "input/input.h"
 #include "inverse/inverse.h"
+#include "messages/messages.h"
 #include "output/output.h"
 #include "reactions/reactions.h"
 

@@ -14,6 +14,8 @@
 #include "driver/driver.h"
 #include "input/input.h"
 #include "isotopes/isotopes.h"
+#include "messages/messages.h"
+#include "settings/settings.h"
 #include "solver/solver.h"
 
 namespace vorlian {

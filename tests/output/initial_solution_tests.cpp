@@ -9,8 +9,8 @@
 
 #include "chemistry/chemistry.h"
 #include "common/common.h"
-#include "driver/driver.h"
 #include "input/input.h"
+#include "messages/messages.h"
 #include "output/output_test_helpers.h"
 #include "reactions/reactions.h"
 #include "solver/solver.h"

@@ -10,11 +10,11 @@
 
 #include "chemistry/chemistry.h"
 #include "common/common.h"
-#include "driver/driver.h"
-#include "input/input.h"
+#include "messages/messages.h"
 #include "output/output.h"
 #include "output/output_test_helpers.h"
 #include "reactions/reactions.h"
+#include "settings/settings.h"
 #include "solver/solver.h"
 
 namespace vorlian {

@@ -11,8 +11,10 @@
 #include "common/common.h"
 #include "driver/driver.h"
 #include "input/input.h"
+#include "messages/messages.h"
 #include "output/output.h"
 #include "reactions/reactions.h"
+#include "settings/settings.h"
 
 namespace vorlian {
 namespace {

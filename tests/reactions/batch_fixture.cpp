@@ -9,6 +9,7 @@
 
 #include "driver/driver.h"
 #include "input/input.h"
+#include "messages/messages.h"
 #include "output/output.h"
 #include "reactions/reactions.h"
 #include "support/support.h"

@@ -12,11 +12,10 @@
 #include "gtest/gtest.h"
 
 #include "chemistry/chemistry.h"
-#include "driver/driver.h"
-#include "input/input.h"
 #include "output/output.h"
 #include "reactions/batch_fixture.h"
 #include "reactions/reactions.h"
+#include "settings/settings.h"
 #include "solver/solver.h"
 #include "support/support.h"
 

@@ -6,8 +6,7 @@
 #include "gtest/gtest.h"
 
 #include "chemistry/chemistry.h"
-#include "driver/driver.h"
-#include "input/input.h"
+#include "messages/messages.h"
 #include "reactions/batch_fixture.h"
 #include "reactions/reactions.h"
 #include "transport/transport.h"

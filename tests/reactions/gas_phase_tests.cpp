@@ -9,8 +9,8 @@
 #include "gtest/gtest.h"
 
 #include "chemistry/chemistry.h"
-#include "driver/driver.h"
 #include "input/input.h"
+#include "messages/messages.h"
 #include "output/output.h"
 #include "reactions/batch_fixture.h"
 #include "reactions/reactions.h"

@@ -11,7 +11,9 @@
 #include "common/common.h"
 #include "driver/driver.h"
 #include "input/input.h"
+#include "messages/messages.h"
 #include "reactions/reactions.h"
+#include "settings/settings.h"
 #include "solver/solver.h"
 #include "support/support.h"
 

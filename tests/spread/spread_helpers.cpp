@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
-#include "driver/driver.h"
 #include "input/input.h"
+#include "messages/messages.h"
 #include "support/support.h"
 
 namespace vorlian {

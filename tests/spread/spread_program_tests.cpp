@@ -10,7 +10,7 @@
 #include "chemistry/chemistry.h"
 #include "common/common.h"
 #include "driver/driver.h"
-#include "input/input.h"
+#include "messages/messages.h"
 #include "spread_helpers.h"
 
 namespace vorlian {

@@ -12,7 +12,7 @@
 #include "chemistry/chemistry.h"
 #include "common/common.h"
 #include "driver/driver.h"
-#include "input/input.h"
+#include "messages/messages.h"
 #include "reactions/reactions.h"
 #include "spread/spread.h"
 #include "spread_helpers.h"

@@ -6,9 +6,10 @@
 #include "gtest/gtest.h"
 
 #include "chemistry/chemistry.h"
-#include "driver/driver.h"
 #include "input/input.h"
+#include "messages/messages.h"
 #include "output/output.h"
+#include "settings/settings.h"
 #include "transport/column_fixture.h"
 #include "transport/transport.h"
 

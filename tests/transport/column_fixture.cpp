@@ -9,8 +9,10 @@
 
 #include "driver/driver.h"
 #include "input/input.h"
+#include "messages/messages.h"
 #include "output/output.h"
 #include "reactions/reactions.h"
+#include "settings/settings.h"
 #include "support/support.h"
 #include "transport/transport.h"
 

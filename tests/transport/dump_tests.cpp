@@ -10,8 +10,6 @@
 #include "gtest/gtest.h"
 
 #include "chemistry/chemistry.h"
-#include "driver/driver.h"
-#include "input/input.h"
 #include "support/support.h"
 #include "transport/column_fixture.h"
 #include "transport/transport.h"

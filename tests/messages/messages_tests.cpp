@@ -1,5 +1,5 @@
 // Tests of the message channels: errors, warnings and the warnings limit, headings, the
-// centred heading, the status line, and the default output file name.
+// centred heading and the status line.
 #include <cstdio>
 #include <string>
 
@@ -7,7 +7,8 @@
 
 #include "common/common.h"
 #include "driver/driver.h"
-#include "input/input.h"
+#include "messages/messages.h"
+#include "settings/settings.h"
 
 namespace vorlian {
 namespace {
@@ -249,30 +250,6 @@ TEST_F(Messages, StatusLineInitializingTransportTextAndOff) {
     show_status(0);
     show_status(0, "hidden");
     EXPECT_EQ(expected, out.screen_text());
-}
-
-TEST(DefaultOutputName, FirstDotOfTheFileNameOnly) {
-    struct name_case {
-        const char* input;
-        const char* output;
-    };
-    const name_case cases[] = {
-        {"ex1.dat", "ex1.out"},
-        {"ex1", "ex1.out"},
-        {"ex1.in.v2", "ex1.out"},
-        {"./ex1.dat", "./ex1.out"},
-        {"../runs/x.dat", "../runs/x.out"},
-        {"run.v2/case", "run.v2/case.out"},
-        {"/abs/dir.d/x.in", "/abs/dir.d/x.out"},
-        {"my file.dat", "my.out"},  // the first word of the file name
-        {"x;y.dat", "x.out"},       // ';' ends the word too
-        {".hidden", "hidden.out"},  // the '.' becomes a blank that is skipped
-        {"dir/.hidden", "dir/hidden.out"},
-    };
-    for (const name_case& c : cases) {
-        SCOPED_TRACE(c.input);
-        EXPECT_EQ(c.output, default_output_name(c.input));
-    }
 }
 
 }  // namespace

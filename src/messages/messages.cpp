@@ -1,11 +1,76 @@
-// The message channels: errors, warnings, headings in the output file and the status line.
-#include <cstdio>
+// The message channels: errors, warnings, headings in the output file and the status line;
+// the run-wide counters and the streams of the run.
+#include "messages/messages.h"
 
-#include "driver/driver.h"
-#include "input/input.h"
+#include <cstdio>
+#include <vector>
+
+#include "settings/settings.h"
 #include "support/support.h"
 
 namespace vorlian {
+
+FILE* screen = nullptr;
+FILE* output_file = nullptr;
+FILE* log_file = nullptr;
+FILE* input_file = nullptr;
+FILE* database_file = nullptr;
+FILE* input_stream = nullptr;
+int simulation_number = 0;
+int program_state = initializing;
+int input_error_count = 0;
+int parse_error_count = 0;
+int warning_count = 0;
+bool status_line_open = false;
+int status_number = 0;
+int transport_step = 0;
+bool status_kinetics = false;
+
+namespace {
+std::vector<FILE**> extra_files;  // streams of other folders closed at the end of the run
+}  // namespace
+
+void init_messages() {
+    simulation_number = 0;
+    program_state = initializing;
+    input_error_count = 0;
+    parse_error_count = 0;
+    warning_count = 0;
+    status_line_open = false;
+    status_number = 0;
+    status_kinetics = false;
+    transport_step = 0;
+}
+
+void close_at_end(FILE** stream) {
+    for (FILE** known : extra_files) {
+        if (known == stream) {
+            return;
+        }
+    }
+    extra_files.push_back(stream);
+}
+
+void close_all_files() {
+    for (FILE** extra : extra_files) {
+        if (*extra != nullptr) {
+            std::fclose(*extra);
+            *extra = nullptr;
+        }
+    }
+    FILE** const streams[] = {&input_file, &database_file, &output_file, &log_file};
+    for (FILE** stream : streams) {
+        if (*stream != nullptr) {
+            std::fclose(*stream);
+            *stream = nullptr;
+        }
+    }
+    input_stream = nullptr;
+    if (screen != nullptr && screen != stderr) {
+        std::fclose(screen);
+    }
+    screen = stderr;
+}
 
 void report_error(const std::string& text, const bool stop) {
     if (screen != nullptr) {

@@ -1,0 +1,79 @@
+// The message channels every folder reports through (errors, warnings, headings, the status
+// line), the run-wide counters they keep, and the streams of the run: the console, the output
+// and log files, and the stream the line reader is reading. This folder sits below every
+// other one but support/ and settings/, so reporting never needs the driver.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+namespace vorlian {
+
+// Thrown by report_error with the stop flag after "Stopping." has been written; only main
+// catches it, closes the files and returns exit code 1.
+struct stop_run {};
+
+// What the program is doing; read by the status line and by report_warning.
+enum program_state_code : int {
+    initializing = 0,
+    initial_solution = 1,
+    initial_exchange = 2,
+    initial_surface = 3,
+    initial_gas_phase = 4,
+    batch_reaction = 5,
+    inverse = 6,
+    advection = 7,
+    transport = 8,
+};
+
+// Global state
+extern FILE* screen;         // console stream: stderr or the fourth argument; set at start-up
+extern FILE* output_file;    // main output file, unbuffered; null until opened
+extern FILE* log_file;       // "vorlian.log"; written while KNOBS -logfile is on; null until opened
+extern FILE* input_file;     // the user's input file; null until opened
+extern FILE* database_file;  // the database, open only while it is read; else null
+extern FILE* input_stream;   // the stream the line reader reads; database then input file
+extern int simulation_number;  // 0 while the database is read, then 1, 2, ...; only increases
+extern int program_state;      // a program_state_code; initializing at start-up, never reset
+extern int input_error_count;  // input errors counted by readers; reset per simulation
+extern int parse_error_count;  // reaction-equation parse errors; reset with input_error_count
+extern int warning_count;      // calls of report_warning since start; never reset
+extern bool status_line_open;  // a status line has been written; messages then start with "\n"
+extern int status_number;      // number shown in the status message (solution, step, shift); 0
+extern int transport_step;     // current transport step (shift) number; 0
+extern bool status_kinetics;   // kinetics take part in the current calculation; false
+
+// Writes "ERROR: text" to the screen (after a line break when a status line is open) and to
+// the output file. Counts nothing: callers of input errors increase input_error_count.
+// With `stop`, also writes "Stopping." to both and throws stop_run.
+void report_error(const std::string& text, bool stop = false);
+
+// Writes "WARNING: text" to the log file while -logfile is on, then, unless silenced by the
+// transport/advection -warnings switches or by the PRINT -warnings limit, to the screen and the
+// output file. Increases warning_count. Never stops the run.
+void report_warning(const std::string& text);
+
+// Writes a heading to the output file (and the log file while -logfile is on), framed by
+// dash lines when `framed`. Does nothing while PRINT -headings is off.
+void print_heading(const std::string& text, bool framed);
+
+// Writes `text` centred in a 79-character line of dashes, then an empty line, to the output file.
+void print_centered_heading(const std::string& text);
+
+// Rewrites the one-line progress display on the screen. `count` is the number of inverse
+// models found so far; `text`, when given, replaces the composed line. No-op while PRINT
+// -status is off.
+void show_status(int count, const char* text = nullptr);
+
+// Registers a stream owned by another folder (selected output, dump file) so that the end
+// of the run closes it; the pointer is cleared when it is closed.
+void close_at_end(FILE** stream);
+
+// Closes every file the run opened (output, log, input, selected output, dump, screen).
+void close_all_files();
+
+// Sets the counters and the status-line state to their start values; the streams are left
+// as they are (start-up opens them, close_all_files closes them).
+void init_messages();
+
+}  // namespace vorlian
