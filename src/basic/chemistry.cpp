@@ -307,7 +307,7 @@ void statement_punch() {
                                      ? format_message(high ? "%20.20s" : "%12.12s", v.text.c_str())
                                      : format_message(high ? "%20.12e" : "%12.4e", v.number);
         // The row writer adds the tab and counts the column.
-        punch_user_cell(cell);
+        punch_user_cell(cell, v.is_string ? nullptr : &v.number);
         if (peek_kind() != tok_comma) {
             return;
         }

@@ -1,12 +1,12 @@
-// Start-up, the banner, the simulation loop and the end of the run.
+// The console program: start-up, the banner and the files; the engine reads the database and
+// runs the simulations.
 #include <cstdio>
 #include <cstdlib>
 #include <new>
 #include <vector>
 
-#include "chemistry/chemistry.h"
 #include "driver/driver.h"
-#include "driver/internal.h"
+#include "engine/engine.h"
 #include "input/input.h"
 #include "messages/messages.h"
 #include "settings/settings.h"
@@ -74,8 +74,9 @@ std::optional<std::string> database_from_keyword() {
     return name;
 }
 
-void open_files(const int argc, char** argv) {
-    std::string input_name;
+// Names and opens the input, output, log and database files; `input_name` and
+// `database_name` receive the names used.
+void open_files(const int argc, char** argv, std::string& input_name, std::string& database_name) {
     if (argc >= 2) {
         input_name = argv[1];
     }
@@ -105,7 +106,7 @@ void open_files(const int argc, char** argv) {
         report_error("Can't reopen input file.", true);
     }
 
-    std::string database_name = default_database_name();
+    database_name = find_default_database();
     if (keyword_name) {
         database_name = *keyword_name;
     }
@@ -125,61 +126,7 @@ void open_files(const int argc, char** argv) {
     std::fprintf(output_file, "Database file: %s\n\n", database_name.c_str());
 }
 
-void run_simulations() {
-    simulation_number = 0;
-    print_heading("Reading data base.", true);
-    input_stream = database_file;
-    reading_database = true;
-    read_simulation();
-    reading_database = false;
-    std::fclose(database_file);
-    database_file = nullptr;
-    // A database read with errors would give results from half-read data: stop here.
-    stop_if_input_errors();
-    show_status(0);
-
-    input_stream = input_file;
-    simulation_number = 1;
-    print_heading(format_message("Reading input data for simulation %d.", simulation_number), true);
-    while (read_simulation() != -1) {
-        if (title && pr.headings) {
-            print_heading("TITLE", true);
-            std::fprintf(output_file, "%s\n\n", title->c_str());
-        }
-        run_consistency_pass();
-        run_initial_calculations();
-        run_batch_reactions();
-        run_inverse_modeling();
-        if (advection_requested) {
-            print_heading("Beginning of advection calculations.", true);
-            run_advection();
-        }
-        if (transport_requested) {
-            print_heading("Beginning of transport calculations.", true);
-            run_transport();
-        }
-        print_heading("End of simulation.", true);
-        ++simulation_number;
-        print_heading(format_message("Reading input data for simulation %d.", simulation_number),
-                      true);
-    }
-    if (pr.status) {
-        show_status(0, "\nDone.");
-        std::fprintf(screen, "\n");
-    }
-    print_heading("End of run.", true);
-    std::fprintf(screen, "\nEnd of Run.\n");
-}
-
 }  // namespace
-
-std::string default_database_name() {
-    const char* const from_environment = std::getenv("VORLIAN_DATABASE");
-    if (from_environment != nullptr) {
-        return from_environment;
-    }
-    return installed_database_name();
-}
 
 int run_program(const int argc, char** argv) {
     screen = stderr;
@@ -191,12 +138,32 @@ int run_program(const int argc, char** argv) {
         }
         screen = console;
     }
+    FILE* const console = screen;
+    engine_options options;
+    options.console = console;
+    options.default_selected_file = true;
+    std::string refused;
+    const engine_handle e = create_engine(refused, options);
     int exit_code = 0;
     try {
         print_banner();
-        init_all();
-        open_files(argc, argv);
-        run_simulations();
+        std::string input_name;
+        std::string database_name;
+        open_files(argc, argv, input_name, database_name);
+        // The engine reads from the streams opened here and writes into this output file.
+        FILE* const output = output_file;
+        engine_streams streams;
+        streams.output = output;
+        FILE* const database = database_file;
+        database_file = nullptr;
+        exit_code = load_database_stream(*e, database, database_name, streams).status;
+        std::fclose(database);
+        if (exit_code == engine_complete) {
+            FILE* const input = input_file;
+            exit_code = run_input_stream(*e, input, input_name, streams).status;
+            std::fclose(input);
+        }
+        output_file = output;
     } catch (const stop_run&) {
         exit_code = 1;
     } catch (const std::bad_alloc&) {
@@ -208,6 +175,7 @@ int run_program(const int argc, char** argv) {
         }
         exit_code = 1;
     }
+    screen = console;
     close_all_files();
     return exit_code;
 }

@@ -11,6 +11,7 @@ namespace vorlian {
 
 std::vector<std::string> keyword_names;
 keyword_reader keyword_readers[keyword_count] = {};
+int keyword_blocks_read[keyword_count] = {};
 std::vector<void (*)()> simulation_resets;
 
 namespace {
@@ -114,6 +115,7 @@ int read_simulation() {
             read_data_line("database", true, true, true);
             continue;
         }
+        ++keyword_blocks_read[index];
         if (index == keyword_user_graph || keyword_readers[index] == nullptr) {
             skip_block();
             continue;
@@ -134,6 +136,9 @@ void init_input() {
     keyword_map.clear();
     for (int i = 0; i < keyword_count; ++i) {
         keyword_map.try_emplace(keyword_table_names[i], i);
+    }
+    for (int& count : keyword_blocks_read) {
+        count = 0;
     }
     for (keyword_reader& reader : keyword_readers) {
         reader = nullptr;

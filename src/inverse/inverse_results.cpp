@@ -27,7 +27,7 @@ bool nonzero(const double value, const double tol) {
 }
 
 bool punch_inverse_on() {
-    return punch.defined && pr.punch && punch.inverse && punch.file != nullptr;
+    return punch.defined && pr.punch && punch.inverse && punch_output_open();
 }
 
 }  // namespace
@@ -214,23 +214,20 @@ void write_inverse_headings(const struct inverse& inv) {
     if (!punch_inverse_on()) {
         return;
     }
-    const char* format = punch.high_precision ? "%20s\t" : "%12s\t";
-    FILE* f = punch.file;
-    std::fprintf(f, format, "Sum_resid");
-    std::fprintf(f, format, "Sum_Delta/U");
-    std::fprintf(f, format, "MaxFracErr");
+    punch_heading_cell("Sum_resid");
+    punch_heading_cell("Sum_Delta/U");
+    punch_heading_cell("MaxFracErr");
     for (const int n : inv.solutions) {
-        std::fprintf(f, format, format_message("Soln %d", n).c_str());
-        std::fprintf(f, format, "min");
-        std::fprintf(f, format, "max");
+        punch_heading_cell(format_message("Soln %d", n));
+        punch_heading_cell("min");
+        punch_heading_cell("max");
     }
     for (const inverse_phase& ph : inv.phases) {
-        std::fprintf(f, format, ph.name.c_str());
-        std::fprintf(f, format, "     min");
-        std::fprintf(f, format, "     max");
+        punch_heading_cell(ph.name);
+        punch_heading_cell("     min");
+        punch_heading_cell("     max");
     }
-    std::fprintf(f, "\n");
-    std::fflush(f);
+    punch_end_line(true);
 }
 
 void write_inverse_row(const struct inverse& inv) {
@@ -238,20 +235,17 @@ void write_inverse_row(const struct inverse& inv) {
         return;
     }
     const inverse_problem& p = inv_problem;
-    const char* format = punch.high_precision ? "%20.12e\t" : "%12.4e\t";
-    FILE* f = punch.file;
-    std::fprintf(f, format, zeroed(weight_inverse * p.error));
-    std::fprintf(f, format, zeroed(sum_delta_over_u));
-    std::fprintf(f, format, zeroed(max_fractional_error));
+    punch_number_cell(zeroed(weight_inverse * p.error));
+    punch_number_cell(zeroed(sum_delta_over_u));
+    punch_number_cell(zeroed(max_fractional_error));
     const int columns = static_cast<int>(inv.solutions.size() + inv.phases.size());
     for (int c = 0; c < columns; ++c) {
         const std::size_t col = static_cast<std::size_t>(c);
-        std::fprintf(f, format, zeroed(p.solution[col]));
-        std::fprintf(f, format, zeroed(p.range_min[col]));
-        std::fprintf(f, format, zeroed(p.range_max[col]));
+        punch_number_cell(zeroed(p.solution[col]));
+        punch_number_cell(zeroed(p.range_min[col]));
+        punch_number_cell(zeroed(p.range_max[col]));
     }
-    std::fprintf(f, "\n");
-    std::fflush(f);
+    punch_end_line(false);
 }
 
 void post_mortem() {

@@ -25,6 +25,7 @@ bool status_line_open = false;
 int status_number = 0;
 int transport_step = 0;
 bool status_kinetics = false;
+void (*message_hook)(bool error, const std::string& text) = nullptr;
 
 namespace {
 std::vector<FILE**> extra_files;  // streams of other folders closed at the end of the run
@@ -40,6 +41,7 @@ void init_messages() {
     status_number = 0;
     status_kinetics = false;
     transport_step = 0;
+    message_hook = nullptr;
 }
 
 void close_at_end(FILE** stream) {
@@ -81,6 +83,9 @@ void report_error(const std::string& text, const bool stop) {
         std::fprintf(output_file, "ERROR: %s\n", text.c_str());
         std::fflush(output_file);
     }
+    if (message_hook != nullptr) {
+        message_hook(true, text);
+    }
     if (stop) {
         if (screen != nullptr) {
             std::fprintf(screen, "Stopping.\n");
@@ -114,6 +119,9 @@ void report_warning(const std::string& text) {
     if (output_file != nullptr) {
         std::fprintf(output_file, "WARNING: %s\n", text.c_str());
         std::fflush(output_file);
+    }
+    if (message_hook != nullptr) {
+        message_hook(false, text);
     }
 }
 

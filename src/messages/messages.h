@@ -42,6 +42,9 @@ extern bool status_line_open;  // a status line has been written; messages then 
 extern int status_number;      // number shown in the status message (solution, step, shift); 0
 extern int transport_step;     // current transport step (shift) number; 0
 extern bool status_kinetics;   // kinetics take part in the current calculation; false
+// Receiver of every error and warning as it is written to the output file (the engine keeps
+// them with their input lines); null at start and after init_messages.
+extern void (*message_hook)(bool error, const std::string& text);
 
 // Writes "ERROR: text" to the screen (after a line break when a status line is open) and to
 // the output file. Counts nothing: callers of input errors increase input_error_count.

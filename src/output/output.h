@@ -66,10 +66,22 @@ struct output_print_hooks {
     int (*isotopes)() = nullptr;             // initial isotopes, isotope ratios and alphas
 };
 
+// Receivers of the selected output besides the file: the engine keeps the table in memory
+// with the values unrounded. A null member receives nothing.
+struct selected_output_hooks {
+    void (*heading)(const std::string& name) = nullptr;  // one heading cell
+    void (*number)(double value) = nullptr;              // one number cell of a row
+    void (*text)(const std::string& value) = nullptr;    // one text cell of a row
+    void (*end_line)(bool heading_line) = nullptr;       // the end of the heading line or of a row
+};
+
 // Global state
 extern int pr_all;  // all-results switch: no result is printed while 0; 1 at start
-extern output_print_hooks print_hooks;  // set by the folders that print those blocks
-extern selected_output_settings punch;  // defaults at start; persists across simulations
+extern output_print_hooks print_hooks;     // set by the folders that print those blocks
+extern selected_output_settings punch;     // defaults at start; persists across simulations
+extern selected_output_hooks punch_hooks;  // all null at start; set by the engine
+extern bool punch_default_file;  // a block without -file opens "selected.out"; true at start,
+                                 // cleared by the engine, whose table takes those rows
 extern std::vector<std::string> user_punch_headings;  // -headings of USER_PUNCH; empty at start
 extern int user_punch_column;
 extern void (*user_punch_row)();  // runs the USER_PUNCH program for a row; null = none  // PUNCH
@@ -113,8 +125,20 @@ int print_saturation_table();
 // at most the time; 0 without times.
 double incremented_kinetic_time(const kinetics& k, int step);
 
+// Whether selected-output lines go anywhere: a file is open or the engine keeps the table.
+bool punch_output_open();
+
+// Write one heading cell, one number cell in the e-format of the rows (width 12, or 20 with
+// high precision), and the end of a heading line or row, to the file and the hooks. Used by
+// the writers of columns owned by other folders (inverse modeling).
+void punch_heading_cell(const std::string& text);
+void punch_number_cell(double value);
+void punch_end_line(bool heading_line);
+
 // Writes one USER_PUNCH cell (called by the BASIC PUNCH statement) and advances the column.
-void punch_user_cell(const std::string& text);
+// `text` is the cell as formatted for the file; `number` is the unrounded value of a number
+// (null for a string), which the engine's table keeps.
+void punch_user_cell(const std::string& text, const double* number);
 
 // Whether an isotope ratio or a calculated value of that name is defined (false until those
 // definitions are part of the program).

@@ -16,6 +16,8 @@
 namespace vorlian {
 
 selected_output_settings punch;
+selected_output_hooks punch_hooks;
+bool punch_default_file = true;
 std::vector<std::string> user_punch_headings;
 int user_punch_column = 0;
 void (*user_punch_row)() = nullptr;
@@ -298,7 +300,7 @@ int read_selected_output_block() {
                 break;
         }
     }
-    if (punch.file == nullptr) {
+    if (punch.file == nullptr && punch_default_file) {
         open_punch_file("selected.out");
     }
     return result;
@@ -309,6 +311,8 @@ void init_output() {
         std::fclose(punch.file);
     }
     punch = selected_output_settings{};
+    punch_hooks = selected_output_hooks{};
+    punch_default_file = true;
     pr_all = 1;
     print_hooks = output_print_hooks{};
     user_punch_headings.clear();
@@ -330,13 +334,39 @@ int cell_width() {
     return punch.high_precision ? 20 : 12;
 }
 
-void heading_cell(const std::string& text) {
+}  // namespace
+
+bool punch_output_open() {
+    return punch.file != nullptr || punch_hooks.end_line != nullptr;
+}
+
+void punch_heading_cell(const std::string& text) {
     if (punch.file != nullptr) {
         std::fprintf(punch.file, "%*s\t", cell_width(), text.c_str());
     }
+    if (punch_hooks.heading != nullptr) {
+        punch_hooks.heading(text);
+    }
 }
 
-}  // namespace
+void punch_end_line(const bool heading_line) {
+    if (punch.file != nullptr) {
+        std::fprintf(punch.file, "\n");
+        std::fflush(punch.file);
+    }
+    if (punch_hooks.end_line != nullptr) {
+        punch_hooks.end_line(heading_line);
+    }
+}
+
+void punch_number_cell(const double value) {
+    if (punch.file != nullptr) {
+        std::fprintf(punch.file, punch.high_precision ? "%20.12e\t" : "%12.4e\t", value);
+    }
+    if (punch_hooks.number != nullptr) {
+        punch_hooks.number(value);
+    }
+}
 
 void write_selected_output_headings() {
     if (!punch.defined || !pr.punch || !punch.headings_pending) {
@@ -364,11 +394,11 @@ void write_selected_output_headings() {
     };
     for (const auto& id : identifiers) {
         if (id.on) {
-            heading_cell(id.name);
+            punch_heading_cell(id.name);
         }
     }
     for (auto& entry : punch.totals) {
-        heading_cell(entry.name);
+        punch_heading_cell(entry.name);
         entry.record = master_find(entry.name);
         if (entry.record == nullptr) {
             report_warning(format_message("Did not find master species, %s.", entry.name.c_str()));
@@ -376,7 +406,7 @@ void write_selected_output_headings() {
     }
     const auto species_columns = [](std::vector<punch_entry<species>>& list, const char* prefix) {
         for (auto& entry : list) {
-            heading_cell(prefix + entry.name);
+            punch_heading_cell(prefix + entry.name);
             entry.record = species_find(entry.name);
             if (entry.record == nullptr) {
                 report_warning(format_message("Did not find species, %s.", entry.name.c_str()));
@@ -392,32 +422,32 @@ void write_selected_output_headings() {
         }
     };
     for (auto& entry : punch.pure_phases) {
-        heading_cell(entry.name);
-        heading_cell("d_" + entry.name);
+        punch_heading_cell(entry.name);
+        punch_heading_cell("d_" + entry.name);
         find_phase(entry);
     }
     for (auto& entry : punch.si) {
-        heading_cell("si_" + entry.name);
+        punch_heading_cell("si_" + entry.name);
         find_phase(entry);
     }
     if (!punch.gases.empty()) {
-        heading_cell("pressure");
-        heading_cell("total mol");
-        heading_cell("volume");
+        punch_heading_cell("pressure");
+        punch_heading_cell("total mol");
+        punch_heading_cell("volume");
     }
     for (auto& entry : punch.gases) {
-        heading_cell("g_" + entry.name);
+        punch_heading_cell("g_" + entry.name);
         find_phase(entry);
     }
     for (const std::string& name : punch.kinetics) {
-        heading_cell("k_" + name);
-        heading_cell("dk_" + name);
+        punch_heading_cell("k_" + name);
+        punch_heading_cell("dk_" + name);
     }
     for (const std::string& name : punch.s_s) {
-        heading_cell("s_" + name);
+        punch_heading_cell("s_" + name);
     }
     for (const std::string& name : punch.isotopes) {
-        heading_cell("I_" + name);
+        punch_heading_cell("I_" + name);
         if (!isotope_ratio_defined(name)) {
             report_warning(
                 format_message("Did not find isotope_ratio definition for %s in -isotopes of "
@@ -426,7 +456,7 @@ void write_selected_output_headings() {
         }
     }
     for (const std::string& name : punch.calculate_values) {
-        heading_cell("V_" + name);
+        punch_heading_cell("V_" + name);
         if (!calculate_value_defined(name)) {
             report_warning(format_message(
                 "Did not find calculate_values definition for %s in -calculate_values of "
@@ -436,13 +466,10 @@ void write_selected_output_headings() {
     }
     if (punch.user_punch) {
         for (const std::string& heading : user_punch_headings) {
-            heading_cell(heading);
+            punch_heading_cell(heading);
         }
     }
-    if (punch.file != nullptr) {
-        std::fprintf(punch.file, "\n");
-        std::fflush(punch.file);
-    }
+    punch_end_line(true);
     punch.headings_pending = false;
 }
 
@@ -453,9 +480,18 @@ namespace {
 std::string row;
 bool composing_row = false;  // a row is being composed; PUNCH cells then go into it
 
+// A PUNCH text as the table keeps it: without the padding of its fixed-width file cell.
+std::string trimmed_cell(const std::string& text) {
+    const std::size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos) {
+        return "";
+    }
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
 }  // namespace
 
-void punch_user_cell(const std::string& text) {
+void punch_user_cell(const std::string& text, const double* number) {
     if (user_punch_column >= static_cast<int>(user_punch_headings.size()) &&
         !warned_punch_headings) {
         warned_punch_headings = true;
@@ -466,6 +502,11 @@ void punch_user_cell(const std::string& text) {
         row += '\t';
     } else if (punch.file != nullptr) {
         std::fprintf(punch.file, "%s\t", text.c_str());
+    }
+    if (number != nullptr && punch_hooks.number != nullptr) {
+        punch_hooks.number(*number);
+    } else if (number == nullptr && punch_hooks.text != nullptr) {
+        punch_hooks.text(trimmed_cell(text));
     }
     ++user_punch_column;
 }
@@ -488,14 +529,23 @@ namespace vorlian {
 
 namespace {
 
-// Cell formats of a row: normal or high precision. "%*d\t" with the cell width.
+// Cell formats of a row: normal or high precision. Each cell is also handed, unrounded, to
+// the engine's table. "%*d\t" with the cell width.
+void number_hook(const double value) {
+    if (punch_hooks.number != nullptr) {
+        punch_hooks.number(value);
+    }
+}
+
 void cell_int(const int value) {
+    number_hook(value);
     append_d(row, value, cell_width());
     row += '\t';
 }
 
 // "%12.4e\t", or "%20.12e\t" with high precision.
 void cell_e(const double value) {
+    number_hook(value);
     if (punch.high_precision) {
         append_e(row, value, 20, 12);
     } else {
@@ -506,6 +556,7 @@ void cell_e(const double value) {
 
 // "%12g\t", or "%20.12e\t" with high precision.
 void cell_g(const double value) {
+    number_hook(value);
     if (punch.high_precision) {
         append_e(row, value, 20, 12);
     } else {
@@ -517,6 +568,7 @@ void cell_g(const double value) {
 // "%12.3f\t" (temperature) or "%12.4f\t" (saturation index) with `precision`, or "%20.12e\t"
 // with high precision.
 void cell_fixed(const double value, const int precision) {
+    number_hook(value);
     if (punch.high_precision) {
         append_e(row, value, 20, 12);
     } else {
@@ -527,12 +579,16 @@ void cell_fixed(const double value, const int precision) {
 
 // "%*g\t" with the cell width.
 void cell_time(const double value) {
+    number_hook(value);
     append_g(row, value, cell_width());
     row += '\t';
 }
 
 // "%*s\t" with the cell width.
 void cell_text(const char* text) {
+    if (punch_hooks.text != nullptr) {
+        punch_hooks.text(text);
+    }
     append_s(row, text, cell_width());
     row += '\t';
 }
@@ -635,7 +691,7 @@ double solid_solution_component_moles(const std::string& name) {
 }  // namespace
 
 void write_selected_output_row() {
-    if (!punch.defined || !pr.punch || punch.file == nullptr) {
+    if (!punch.defined || !pr.punch || !punch_output_open()) {
         return;
     }
     if (punch.headings_pending) {
@@ -802,9 +858,14 @@ void write_selected_output_row() {
         user_punch_row();
     }
     composing_row = false;
-    row += '\n';
-    write_line(punch.file, row);
-    std::fflush(punch.file);
+    if (punch.file != nullptr) {
+        row += '\n';
+        write_line(punch.file, row);
+        std::fflush(punch.file);
+    }
+    if (punch_hooks.end_line != nullptr) {
+        punch_hooks.end_line(false);
+    }
 }
 
 }  // namespace vorlian

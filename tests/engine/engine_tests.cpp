@@ -1,0 +1,261 @@
+// The engine: loading a database once, repeated runs equal to console runs, the selected-output
+// table in memory, errors as a status, and one engine per process.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "gtest/gtest.h"
+
+#include "common/common.h"
+#include "engine/engine.h"
+
+namespace vorlian {
+namespace {
+
+// Runs the test body in a new empty folder, so that files written (or not) can be seen.
+class in_scratch_folder : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char scratch[] = "/tmp/vorlian_engine_XXXXXX";
+        ASSERT_NE(mkdtemp(scratch), nullptr);
+        folder = scratch;
+        previous = std::filesystem::current_path();
+        std::filesystem::current_path(folder);
+    }
+    void TearDown() override {
+        std::filesystem::current_path(previous);
+        std::filesystem::remove_all(folder);
+    }
+    bool exists(const std::string& name) const { return std::filesystem::exists(folder / name); }
+    std::filesystem::path folder;
+    std::filesystem::path previous;
+};
+
+engine_handle new_engine() {
+    std::string error;
+    engine_handle e = create_engine(error);
+    EXPECT_NE(e, nullptr) << error;
+    return e;
+}
+
+// The column of that heading; -1 when absent.
+int column(const selected_table& t, const std::string& heading) {
+    for (std::size_t c = 0; c < t.headings.size(); ++c) {
+        if (t.headings[c] == heading) {
+            return static_cast<int>(c);
+        }
+    }
+    return -1;
+}
+
+double number_at(const selected_table& t, const std::size_t row, const std::string& heading) {
+    const int c = column(t, heading);
+    if (c < 0 || row >= t.rows.size()) {
+        ADD_FAILURE() << "no cell " << heading << " in row " << row;
+        return NAN;
+    }
+    const selected_value& v = t.rows[row][static_cast<std::size_t>(c)];
+    EXPECT_EQ(v.kind, selected_number) << heading;
+    return v.number;
+}
+
+// Sodium chloride water at a given pH: the analysis fixes pH and the totals, so the table
+// must give them back whatever the speciation finds.
+const char* const nacl_input =
+    "SOLUTION 1\n"
+    "    units mmol/kgw\n"
+    "    pH 7.25\n"
+    "    Na 10\n"
+    "    Cl 10\n"
+    "SELECTED_OUTPUT\n"
+    "    -totals Na Cl\n"
+    "    -water true\n"
+    "END\n";
+
+using EngineRun = in_scratch_folder;
+
+TEST_F(EngineRun, SelectedOutputWithoutFileFillsTheTableAndWritesNoFile) {
+    const engine_handle e = new_engine();
+    const run_result loaded = load_database_file(*e, source_path("tests/data/test.dat"));
+    ASSERT_EQ(loaded.status, engine_complete) << loaded.output;
+    EXPECT_NE(loaded.output.find("Reading data base."), std::string::npos);
+
+    const run_result r = run_input_text(*e, nacl_input);
+    ASSERT_EQ(r.status, engine_complete) << r.output;
+    EXPECT_FALSE(exists("selected.out"));
+    EXPECT_FALSE(exists("vorlian.log"));
+    const selected_table& t = r.selected;
+    const std::vector<std::string> expected = {"sim", "state", "soln",     "dist_x", "time", "step",
+                                               "pH",  "pe",    "mass_H2O", "Na",     "Cl"};
+    EXPECT_EQ(t.headings, expected);
+    ASSERT_EQ(t.rows.size(), 1u);
+    EXPECT_EQ(t.rows[0][1].kind, selected_text);
+    EXPECT_EQ(t.rows[0][1].text, "i_soln");
+    // Given in the analysis: the numbers come back unrounded (the file has 5 digits).
+    expect_close(7.25, number_at(t, 0, "pH"), 1e-12);
+    expect_close(1.0, number_at(t, 0, "mass_H2O"), 1e-12);
+    // Totals after speciation meet the analysis within the mass-balance convergence tolerance.
+    expect_close(0.010, number_at(t, 0, "Na"), 1e-8);
+    expect_close(0.010, number_at(t, 0, "Cl"), 1e-8);
+    expect_close(1.0, number_at(t, 0, "sim"), 0.0);
+    EXPECT_NE(r.output.find("Reading input data for simulation 1."), std::string::npos);
+    EXPECT_NE(r.output.find("End of run."), std::string::npos);
+}
+
+TEST_F(EngineRun, SelectedOutputFileIsWrittenWhenTheInputNamesOne) {
+    const engine_handle e = new_engine();
+    ASSERT_EQ(load_database_file(*e, source_path("tests/data/test.dat")).status, engine_complete);
+    std::string input = nacl_input;
+    input.insert(input.find("    -totals"), "    -file mine.sel\n");
+    const run_result r = run_input_text(*e, input);
+    ASSERT_EQ(r.status, engine_complete) << r.output;
+    EXPECT_EQ(r.selected.rows.size(), 1u);
+    const std::string file = read_file((folder / "mine.sel").string());
+    EXPECT_EQ(file.substr(0, 13), "         sim\t");
+    EXPECT_EQ(count_of(file, "\n"), 2);
+    EXPECT_FALSE(exists("selected.out"));
+}
+
+TEST_F(EngineRun, RunningTwiceGivesTheSameResults) {
+    const engine_handle e = new_engine();
+    ASSERT_EQ(load_database_file(*e, source_path("tests/data/test.dat")).status, engine_complete);
+    const run_result first = run_input_text(*e, nacl_input);
+    // A different calculation between the two must leave nothing behind.
+    const run_result other = run_input_text(
+        *e, "SOLUTION 5\n  pH 3\n  Ca 2\n  Cl 4\nEQUILIBRIUM_PHASES 5\n  Calcite 0 1\nEND\n");
+    ASSERT_EQ(other.status, engine_complete) << other.output;
+    const run_result second = run_input_text(*e, nacl_input);
+    EXPECT_EQ(first.output, second.output);
+    ASSERT_EQ(first.selected.rows.size(), second.selected.rows.size());
+    for (std::size_t c = 0; c < first.selected.headings.size(); ++c) {
+        EXPECT_EQ(first.selected.rows[0][c].number, second.selected.rows[0][c].number)
+            << first.selected.headings[c];
+    }
+}
+
+TEST_F(EngineRun, DatabaseDataRedefinedByAnInputLastOnlyForThatRun) {
+    const engine_handle e = new_engine();
+    ASSERT_EQ(load_database_file(*e, source_path("tests/data/test.dat")).status, engine_complete);
+    const run_result plain = run_input_text(*e, nacl_input);
+    // A new aqueous complex takes sodium and chloride into NaCl (log K 5 makes it dominant).
+    const std::string with_complex =
+        std::string("SOLUTION_SPECIES\nNa+ + Cl- = NaCl\n    log_k 5.0\n") + nacl_input;
+    const run_result changed = run_input_text(*e, with_complex);
+    ASSERT_EQ(changed.status, engine_complete) << changed.output;
+    EXPECT_NE(changed.output, plain.output);
+    const run_result again = run_input_text(*e, nacl_input);
+    EXPECT_EQ(again.output, plain.output);
+}
+
+TEST_F(EngineRun, StoppingErrorIsAStatusAndTheEngineGoesOn) {
+    const engine_handle e = new_engine();
+    ASSERT_EQ(load_database_file(*e, source_path("tests/data/test.dat")).status, engine_complete);
+    const run_result bad = run_input_text(*e, "SOLUTION 1\n  pH seven\nEND\n");
+    EXPECT_EQ(bad.status, engine_stopped);
+    ASSERT_FALSE(bad.errors.empty());
+    ASSERT_EQ(bad.errors.size(), 2u);
+    EXPECT_EQ(bad.errors[0].text, "Concentration data error for pH in solution input.");
+    EXPECT_EQ(bad.errors[1].text, "Calculations terminating due to input errors.");
+    EXPECT_NE(bad.output.find("Stopping."), std::string::npos);
+    const run_result good = run_input_text(*e, nacl_input);
+    EXPECT_EQ(good.status, engine_complete) << good.output;
+    EXPECT_TRUE(good.errors.empty());
+    EXPECT_EQ(good.selected.rows.size(), 1u);
+}
+
+TEST_F(EngineRun, WithoutADatabaseRunsFailClearly) {
+    const engine_handle e = new_engine();
+    const run_result none = run_input_text(*e, nacl_input);
+    EXPECT_EQ(none.status, engine_stopped);
+    ASSERT_EQ(none.errors.size(), 1u);
+    const run_result missing = load_database_file(*e, "no/such/database.dat");
+    EXPECT_EQ(missing.status, engine_stopped);
+    ASSERT_EQ(missing.errors.size(), 1u);
+    EXPECT_EQ(missing.errors[0].text, "Can't open file, no/such/database.dat.");
+    const run_result broken = load_database_text(*e, "SOLUTION_SPECIES\nH+ = H+\n  log_k xyz\n");
+    EXPECT_EQ(broken.status, engine_stopped);
+    EXPECT_EQ(run_input_text(*e, nacl_input).status, engine_stopped);
+    // A good load makes the engine usable again.
+    ASSERT_EQ(load_database_file(*e, source_path("tests/data/test.dat")).status, engine_complete);
+    EXPECT_EQ(run_input_text(*e, nacl_input).status, engine_complete);
+}
+
+TEST(EngineCount, ASecondEngineIsRefusedWhileTheFirstLives) {
+    std::string error;
+    engine_handle first = create_engine(error);
+    ASSERT_NE(first, nullptr);
+    const engine_handle second = create_engine(error);
+    EXPECT_EQ(second, nullptr);
+    EXPECT_NE(error.find("one engine"), std::string::npos) << error;
+    first.reset();
+    const engine_handle third = create_engine(error);
+    EXPECT_NE(third, nullptr) << error;
+}
+
+// Every example through one engine per database, in two orders, gives what the console
+// program writes for it (after the console's three file-name lines).
+TEST_F(EngineRun, ExamplesInSequenceEqualConsoleRuns) {
+    struct example {
+        std::string name;      // file name in examples/
+        std::string database;  // database path
+        std::string console;   // console output without the file-name lines
+    };
+    std::vector<example> examples;
+    for (const auto& entry : std::filesystem::directory_iterator(source_path("examples"))) {
+        if (entry.path().extension() != ".dat") {
+            continue;
+        }
+        example ex;
+        ex.name = entry.path().filename().string();
+        const std::string text = read_file(entry.path().string());
+        const std::string mark = "# database: ";
+        std::string db = "tests/data/spine.dat";
+        if (text.rfind(mark, 0) == 0) {
+            db = text.substr(mark.size(), text.find('\n') - mark.size());
+        }
+        ex.database = db == "vorlian.dat" ? source_path("database/vorlian.dat") : source_path(db);
+        const program_run run = run_vorlian(text, read_file(ex.database));
+        ASSERT_EQ(run.exit_code, 0) << ex.name;
+        const std::string names =
+            "   Input file: input\n  Output file: output\nDatabase file: db.dat\n\n";
+        ASSERT_EQ(run.output.rfind(names, 0), 0u) << ex.name;
+        ex.console = run.output.substr(names.size());
+        examples.push_back(ex);
+    }
+    ASSERT_GE(examples.size(), 10u);
+    std::sort(examples.begin(), examples.end(),
+              [](const example& a, const example& b) { return a.database < b.database; });
+    for (const bool reversed : {false, true}) {
+        std::vector<example> order = examples;
+        if (reversed) {
+            std::stable_sort(order.begin(), order.end(), [](const example& a, const example& b) {
+                return a.database < b.database;
+            });
+            std::reverse(order.begin(), order.end());
+        }
+        const engine_handle e = new_engine();
+        std::string loaded_database;
+        std::string database_output;
+        for (const example& ex : order) {
+            SCOPED_TRACE(ex.name + (reversed ? " (reversed order)" : ""));
+            if (ex.database != loaded_database) {
+                const run_result load = load_database_text(*e, read_file(ex.database), ex.database);
+                ASSERT_EQ(load.status, engine_complete);
+                loaded_database = ex.database;
+                database_output = load.output;
+            }
+            const run_result r =
+                run_input_text(*e, read_file(source_path("examples/" + ex.name)), ex.name);
+            EXPECT_EQ(r.status, engine_complete);
+            EXPECT_TRUE(database_output + r.output == ex.console)
+                << "engine output differs from the console's";
+        }
+    }
+}
+
+}  // namespace
+}  // namespace vorlian
