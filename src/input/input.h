@@ -105,8 +105,8 @@ extern bool reading_database;  // the database file is being read
 extern std::vector<std::string> keyword_names;  // the 58 keyword names, lower case, by index
 extern const char* const keyword_table_names[keyword_count];  // the same, as constant text
 extern keyword_reader keyword_readers[keyword_count];  // reader per keyword; null = skip block
-extern int keyword_blocks_read[keyword_count];  // blocks read per keyword since init_input
-                                                // (database and input); zeros at start
+extern int keyword_blocks_read[keyword_count];         // blocks read per keyword since init_input
+                                                       // (database and input); zeros at start
 
 // Reads logical lines from `stream` until one holds more than white space and comment; fills
 // `line` and `line_save` and classifies it. At the end of the stream returns line_end_of_file
