@@ -73,7 +73,8 @@ T* bsearch_number(const entity_table<T>& table, const int n, int& index) {
 template <typename T>
 T& store_number(entity_table<T>& table, const int n) {
     int index = 0;
-    T* rec = search_number(table, n, index);
+    // By bisection: a result stored per transport cell must not scan the whole table.
+    T* rec = bsearch_number(table, n, index);
     if (rec != nullptr) {
         *rec = T{};
     } else {

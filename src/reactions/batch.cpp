@@ -1060,12 +1060,20 @@ void store_results() {
         // Copied before the store, which may replace the record in use.
         const std::vector<isotope_entry> isotopes =
             use.solution.ptr != nullptr ? use.solution.ptr->isotopes : std::vector<isotope_entry>{};
+        // The table is kept in number order; a result stored in place of an existing record
+        // leaves the order as it was, so only a new number needs the sort (a transport cell
+        // replaces its own solution, and sorting the whole table per cell grew with the
+        // column).
+        int index = 0;
+        const bool new_number = solution_bsearch(n, index) == nullptr;
         solution& stored = store_solution_from_model(
             n, format_message("Solution after simulation %d.", simulation_number));
         stored.units = units;
         stored.isotopes = isotopes;
         store_isotope_totals(stored);
-        solution_sort();
+        if (new_number) {
+            solution_sort();
+        }
         expand(solution_duplicate, save.solution);
     }
     if (save.pp_assemblage.in && use.pp_assemblage.ptr != nullptr) {
