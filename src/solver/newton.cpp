@@ -836,9 +836,12 @@ bool solve_model() {
         }
         break;
     }
-    log_line(format_message("\nNumber of infeasible solutions: %d\n", infeasible));
-    log_line(format_message("Number of basis changes: %d\n\n", basis_changes));
-    log_line(format_message("Number of iterations: %d\n\n", iterations));
+    // Composed only for the log: every cell of a transport run ends here.
+    if (pr_logfile && log_file != nullptr) {
+        log_line(format_message("\nNumber of infeasible solutions: %d\n", infeasible));
+        log_line(format_message("Number of basis changes: %d\n\n", basis_changes));
+        log_line(format_message("Number of iterations: %d\n\n", iterations));
+    }
     debug_model = debug_model_saved;
     debug_stream = nullptr;
     return !iteration_stopped;

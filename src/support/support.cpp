@@ -11,17 +11,21 @@
 namespace vorlian {
 
 std::string format_message(const char* format, ...) {
+    // Most messages and descriptions are short: one pass into a buffer on the stack, and a
+    // second pass straight into the string only for a longer text.
     va_list args;
     va_start(args, format);
     va_list copy;
     va_copy(copy, args);
-    const int needed = std::vsnprintf(nullptr, 0, format, copy);
+    char buffer[256];
+    const int needed = std::vsnprintf(buffer, sizeof buffer, format, copy);
     va_end(copy);
     std::string text;
-    if (needed > 0) {
-        std::vector<char> buffer(static_cast<std::size_t>(needed) + 1);
-        std::vsnprintf(buffer.data(), buffer.size(), format, args);
-        text.assign(buffer.data(), static_cast<std::size_t>(needed));
+    if (needed > 0 && static_cast<std::size_t>(needed) < sizeof buffer) {
+        text.assign(buffer, static_cast<std::size_t>(needed));
+    } else if (needed > 0) {
+        text.resize(static_cast<std::size_t>(needed));
+        std::vsnprintf(text.data(), text.size() + 1, format, args);
     }
     va_end(args);
     return text;

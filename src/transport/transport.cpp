@@ -17,6 +17,7 @@
 #include "messages/messages.h"
 #include "output/output.h"
 #include "reactions/reactions.h"
+#include "settings/settings.h"
 #include "solver/solver.h"
 #include "support/support.h"
 #include "transport/internal.h"
@@ -108,6 +109,9 @@ void output_cell(const int c, const bool last) {
 }
 
 void status(const int step, const int run, const int c) {
+    if (!pr.status) {
+        return;
+    }
     const std::string text =
         run > 0
             ? format_message("Transport step %3d. Mixrun %3d. Cell %3d. (Max. iter %3d)", step, run,
