@@ -408,8 +408,9 @@ void init_entities();
 //   by a linear scan, so a table left unsorted by the readers still finds every record.
 // X* X_search(n, index, print): the same by linear search, for tables that may be unsorted.
 // X& X_store(n): the record the readers fill for number `n`: an existing record of that
-//   number (binary search, linear on a miss) is reset to its defaults in place, otherwise a new record is
-//   appended at the end (the table is not sorted). user_number and user_number_end are n.
+//   number (binary search, linear on a miss) is reset to its defaults in place, otherwise a
+//   new record is appended at the end (the table is not sorted). user_number and
+//   user_number_end are n.
 // void X_copy(source, target, n): makes `target` a copy of `source` under number n (both
 //   user numbers become n); the type's generated description ("Exchanger defined in
 //   simulation %d." with simulation_number; solutions keep the source's) and the type's
