@@ -84,7 +84,12 @@ extern std::vector<double> rate_parameters;  // PARM(1..n): the reactant's param
 extern std::vector<put_value> put_values;    // PUT table, sorted by key (size, then values);
                                              // emptied by init_basic only, kept for the run
 extern long long basic_max_statements;       // statements one execution may run before it is
-                                             // stopped as runaway; 0 = no limit (default)
+                                             // stopped as runaway; 0 = no limit; KNOBS
+                                             // -basic_statements; default_basic_statements
+
+// The start value of basic_max_statements: a rate or output program runs far fewer statements
+// per call, so only an endless loop reaches it (in a few seconds).
+constexpr long long default_basic_statements = 100000000;
 
 // Escape codes returned by the entry points.
 enum basic_escape_code : int {

@@ -230,7 +230,7 @@ int process_text(const std::string& text, basic_program& program) {
 
 void init_basic() {
     basic_state = interpreter_state{};
-    basic_max_statements = 0;
+    basic_max_statements = default_basic_statements;
     basic_save_value = 0.0;
     rate_m = 0.0;
     rate_m0 = 0.0;

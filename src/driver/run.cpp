@@ -2,7 +2,9 @@
 // runs the simulations.
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "driver/driver.h"
@@ -172,6 +174,17 @@ int run_program(const int argc, char** argv) {
         if (output_file != nullptr) {
             std::fprintf(output_file, "ERROR: NULL pointer returned from malloc or realloc.\n");
             std::fprintf(output_file, "ERROR: Program terminating.\nStopping.\n");
+        }
+        exit_code = 1;
+    } catch (const std::exception& e) {
+        // Any other library failure (a length beyond what a container can hold, ...) is a
+        // fault of this program, never an input the user could have known to avoid; it still
+        // ends with a message in both streams and a failing exit code, not an abort.
+        const std::string text =
+            format_message("Program terminating: internal error, %s.", e.what());
+        std::fprintf(screen, "ERROR: %s\nStopping.\n", text.c_str());
+        if (output_file != nullptr) {
+            std::fprintf(output_file, "ERROR: %s\nStopping.\n", text.c_str());
         }
         exit_code = 1;
     }

@@ -1,7 +1,10 @@
 // The control blocks: TITLE (COMMENT), KNOBS (DEBUG) and PRINT, and the settings they change.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
+#include "basic/basic.h"
 #include "input/input.h"
 #include "messages/messages.h"
 #include "settings/settings.h"
@@ -34,7 +37,7 @@ namespace {
 // Reads one integer from the rest of the line; unchanged when there is none.
 void read_int_setting(const std::size_t pos, int& setting) {
     int value = 0;
-    if (std::sscanf(line.c_str() + pos, "%d", &value) == 1) {
+    if (read_int(line.substr(std::min(pos, line.size())), value)) {
         setting = value;
     }
 }
@@ -60,7 +63,8 @@ int read_knobs_block() {
         "pe_step_size",        "scale_pure_phases", "diagonal_scale",
         "debug_model",         "debug_prep",        "debug_set",
         "debug_inverse",       "logfile",           "log_file",
-        "debug_diffuse_layer", "delay_mass_water",  "convergence_tolerance"};
+        "debug_diffuse_layer", "delay_mass_water",  "convergence_tolerance",
+        "basic_statements"};
     for (;;) {
         std::size_t pos = 0;
         const int opt = get_option(options, pos);
@@ -118,6 +122,17 @@ int read_knobs_block() {
             case 14:
                 read_double_setting(pos, convergence_tolerance);
                 break;
+            case 15: {
+                // Statements one call of a BASIC program (a rate, USER_PUNCH, ...) may run;
+                // 0 lifts the limit.
+                int statements = 0;
+                if (read_bounded_int(line.substr(std::min(pos, line.size())), 0,
+                                     std::numeric_limits<int>::max(), "KNOBS -basic_statements",
+                                     statements) == int_read_ok) {
+                    basic_max_statements = statements;
+                }
+                break;
+            }
             default:
                 break;
         }

@@ -289,13 +289,13 @@ bool read_llnl_numbers(const std::string& text, std::size_t pos, std::vector<dou
     while (next_word(text, pos, word) != word_empty) {
         const std::size_t star = word.find('*');
         if (star != std::string::npos) {
-            word[star] = ' ';
             int repeat = 0;
             double value = 0.0;
+            std::size_t used = 0;
             // A repeat count beyond any table length is a typing error, not a request for
             // millions of entries.
-            if (std::sscanf(word.c_str(), "%d%lf", &repeat, &value) != 2 || repeat < 0 ||
-                repeat > max_llnl_repeat) {
+            if (read_int_within(word, 0, max_llnl_repeat, repeat, &used) != int_read_ok ||
+                used != star || !read_double(word.substr(star + 1), value)) {
                 return false;
             }
             for (int i = 0; i < repeat; ++i) {

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "support/support.h"
+
 namespace vorlian {
 
 // Classes of a logical line.
@@ -107,6 +109,10 @@ extern const char* const keyword_table_names[keyword_count];  // the same, as co
 extern keyword_reader keyword_readers[keyword_count];  // reader per keyword; null = skip block
 extern int keyword_blocks_read[keyword_count];         // blocks read per keyword since init_input
                                                        // (database and input); zeros at start
+// The largest count the input may ask for (cells, shifts, repeats, steps, numbers in a range):
+// far beyond any real column, small enough that memory and time stay bounded. The fuzz
+// harness lowers it; init_input sets it to max_input_count.
+extern int input_count_limit;
 
 // Reads logical lines from `stream` until one holds more than white space and comment; fills
 // `line` and `line_save` and classifies it. At the end of the stream returns line_end_of_file
@@ -146,6 +152,15 @@ bool read_true_false(const std::string& text, bool default_value);
 // Reads words as reals until the text ends or a word is not a number; `pos` is left before
 // that word.
 std::vector<double> read_real_list(const std::string& text, std::size_t& pos);
+
+// The start value of input_count_limit.
+constexpr int max_input_count = 10000000;
+
+// Reads the integer at the start of `word` and checks it lies in [min, max]. Out of range is
+// an input error naming `what` (an option such as "-cells", with its block) and the bounds,
+// followed by the input line; input_error_count is increased. Returns what read_int_within
+// returned; `value` is set only on int_read_ok. A word that is no integer reports nothing.
+int_read read_bounded_int(const std::string& word, int min, int max, const char* what, int& value);
 
 // Reads words as integers until the text ends or a word is not an integer. With `positive`,
 // values below 1 are kept but reported.

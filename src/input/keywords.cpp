@@ -131,6 +131,7 @@ void init_input() {
     last_line_class = line_empty;
     database_allowed = true;
     reading_database = false;
+    input_count_limit = max_input_count;
     simulation_resets.clear();
     keyword_names.assign(keyword_table_names, keyword_table_names + keyword_count);
     keyword_map.clear();

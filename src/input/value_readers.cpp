@@ -3,12 +3,15 @@
 // numbered block's keyword line.
 #include <cctype>
 #include <cstdio>
+#include <limits>
 
 #include "input/input.h"
 #include "messages/messages.h"
 #include "support/support.h"
 
 namespace vorlian {
+
+int input_count_limit = max_input_count;
 
 namespace {
 
@@ -52,6 +55,17 @@ std::vector<double> read_real_list(const std::string& text, std::size_t& pos) {
     }
 }
 
+int_read read_bounded_int(const std::string& word, const int min, const int max, const char* what,
+                          int& value) {
+    const int_read status = read_int_within(word, min, max, value);
+    if (status == int_read_out_of_range) {
+        error_with_line(format_message("%s: %s is out of range; expected an integer from %d to %d.",
+                                       what, word.c_str(), min, max)
+                            .c_str());
+    }
+    return status;
+}
+
 std::vector<int> read_int_list(const std::string& text, std::size_t& pos, const bool positive) {
     std::vector<int> values;
     for (;;) {
@@ -62,9 +76,14 @@ std::vector<int> read_int_list(const std::string& text, std::size_t& pos, const 
             return values;
         }
         int value = 0;
-        if (!read_int(word, value)) {
+        const int_read status = read_bounded_int(word, std::numeric_limits<int>::min(),
+                                                 std::numeric_limits<int>::max(), "Integer", value);
+        if (status == int_read_none) {
             pos = before;
             return values;
+        }
+        if (status == int_read_out_of_range) {
+            continue;
         }
         values.push_back(value);
         if (positive && value < 1) {
@@ -75,6 +94,8 @@ std::vector<int> read_int_list(const std::string& text, std::size_t& pos, const 
 
 bool read_int_range_list(const std::string& text, std::size_t& pos, const bool positive,
                          std::vector<int>& list) {
+    constexpr int int_min = std::numeric_limits<int>::min();
+    constexpr int int_max = std::numeric_limits<int>::max();
     bool ok = true;
     for (;;) {
         const std::size_t before = pos;
@@ -84,9 +105,14 @@ bool read_int_range_list(const std::string& text, std::size_t& pos, const bool p
             return ok;
         }
         int first = 0;
-        if (!read_int(word, first)) {
+        const int_read status = read_bounded_int(word, int_min, int_max, "Integer", first);
+        if (status == int_read_none) {
             pos = before;
             return ok;
+        }
+        if (status == int_read_out_of_range) {
+            ok = false;
+            continue;
         }
         // The first number is kept and checked as in a plain integer list.
         list.push_back(first);
@@ -102,7 +128,18 @@ bool read_int_range_list(const std::string& text, std::size_t& pos, const bool p
         }
         int n = 0;
         int m = 0;
-        if (std::sscanf(range.c_str(), "%d %d", &n, &m) != 2) {
+        std::size_t used = 0;
+        const int_read first_read = read_int_within(range, int_min, int_max, n, &used);
+        const int_read second_read = first_read == int_read_ok
+                                         ? read_int_within(range.substr(used), int_min, int_max, m)
+                                         : int_read_none;
+        if (first_read == int_read_out_of_range || second_read == int_read_out_of_range) {
+            error_with_line(
+                format_message("Integer range %s is out of range.", word.c_str()).c_str());
+            ok = false;
+            continue;
+        }
+        if (second_read != int_read_ok) {
             error_with_line("Expected an integer range n-m.");
             ok = false;
             continue;
@@ -114,6 +151,14 @@ bool read_int_range_list(const std::string& text, std::size_t& pos, const bool p
         }
         if (positive && m < 1) {
             error_with_line("Expected an integer greater than zero.");
+            ok = false;
+            continue;
+        }
+        // Every number of the range is listed, so its length is bounded like any count.
+        if (static_cast<long long>(m) - n >= input_count_limit) {
+            error_with_line(format_message("Integer range %s has more than %d numbers.",
+                                           word.c_str(), input_count_limit)
+                                .c_str());
             ok = false;
             continue;
         }
@@ -198,33 +243,58 @@ bool read_analytic_terms(const std::string& text, double* coefficients) {
 
 bool read_number_range(const std::string& text, int& user_number, int& user_number_end,
                        std::string& description) {
+    const char* const keyword = next_keyword >= 0 && next_keyword < keyword_count
+                                    ? keyword_names[next_keyword].c_str()
+                                    : "keyword";
     std::size_t pos = 0;
     std::string word;
     next_word(text, pos, word);
     const std::size_t after_keyword = pos;
     bool ok = true;
+    user_number = 1;
+    user_number_end = 1;
     if (next_word(text, pos, word) == word_number) {
+        // Entity numbers are never negative; a range lists every number it spans, so its
+        // length is bounded like any count.
+        constexpr int int_max = std::numeric_limits<int>::max();
+        int first = 1;
+        int last = 1;
+        int_read first_read = int_read_none;
+        int_read last_read = int_read_ok;
         if (word.find('-') != std::string::npos) {
-            replace_first("-", " ", word);
-            if (std::sscanf(word.c_str(), "%d%d", &user_number, &user_number_end) != 2) {
-                if (next_keyword >= 0 && next_keyword < keyword_count) {
-                    report_error(format_message("Reading number range for %s.",
-                                                keyword_names[next_keyword].c_str()));
-                } else {
-                    report_error("Reading number range for keyword.");
-                }
+            std::string range = word;
+            replace_first("-", " ", range);
+            std::size_t used = 0;
+            first_read = read_int_within(range, 0, int_max, first, &used);
+            last_read = first_read == int_read_ok
+                            ? read_int_within(range.substr(used), 0, int_max, last)
+                            : int_read_none;
+        } else {
+            first_read = read_int_within(word, 0, int_max, first);
+            last = first;
+        }
+        if (first_read == int_read_out_of_range || last_read == int_read_out_of_range) {
+            report_error(format_message(
+                "Number %s for %s is out of range; expected an integer from 0 to %d.", word.c_str(),
+                keyword, int_max));
+            ++input_error_count;
+            ok = false;
+        } else if (word.find('-') != std::string::npos && last_read != int_read_ok) {
+            report_error(format_message("Reading number range for %s.", keyword));
+            ++input_error_count;
+            ok = false;
+        } else if (first_read == int_read_ok) {
+            if (static_cast<long long>(last) - first >= input_count_limit) {
+                report_error(format_message("Number range %s for %s has more than %d numbers.",
+                                            word.c_str(), keyword, input_count_limit));
                 ++input_error_count;
                 ok = false;
+            } else {
+                user_number = first;
+                user_number_end = last;
             }
-        } else {
-            if (!read_int(word, user_number)) {
-                user_number = 1;
-            }
-            user_number_end = user_number;
         }
     } else {
-        user_number = 1;
-        user_number_end = 1;
         pos = after_keyword;
     }
     std::size_t start = pos;

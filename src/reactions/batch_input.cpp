@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 #include "chemistry/chemistry.h"
 #include "input/input.h"
@@ -41,7 +42,7 @@ bool is_number_word(const std::string& word) {
 bool read_increment_count(const std::string& text, std::size_t pos, int& count) {
     std::string word;
     while (next_word(text, pos, word) != word_empty) {
-        if (std::sscanf(word.c_str(), "%d", &count) == 1) {
+        if (read_int(word, count)) {
             return true;
         }
     }
@@ -83,7 +84,7 @@ int read_mix_block() {
         std::string word;
         next_word(line, pos, word);
         int number = 0;
-        if (std::sscanf(word.c_str(), "%d", &number) != 1) {
+        if (!read_int(word, number)) {
             input_error("Expected a solution number in mix input.");
             continue;
         }
@@ -178,6 +179,11 @@ int read_reaction_block() {
         int count = 0;
         if (!read_increment_count(line, before, count) || count < 1) {
             input_error("Expecting positive number for number of equal increments to add.");
+            continue;
+        }
+        if (count > input_count_limit) {
+            input_error(format_message("Number of equal increments, %d, is more than %d.", count,
+                                       input_count_limit));
             continue;
         }
         r.step_count = -count;
@@ -349,9 +355,8 @@ int read_use_block() {
             on = false;
             found = true;
         } else if (std::isdigit(c0) || (c0 == '-' && std::isdigit(c1))) {
-            std::sscanf(token.c_str(), "%d", &number);
             found = true;
-            if (number < 0) {
+            if (!read_int(token, number) || number < 0) {
                 input_error("Number must be a positive integer.");
                 on = false;
             } else if (token.find('-', 1) != std::string::npos) {
@@ -455,12 +460,22 @@ int read_save_block() {
                 range[dash] = ' ';
             }
         }
-        const int read = std::sscanf(range.c_str(), "%d %d", &first, &last);
-        if (read >= 1) {
+        // Entity numbers fit an int; a longer number is an error, never a wrapped one.
+        std::size_t used = 0;
+        const int_read first_read = read_int_within(range, std::numeric_limits<int>::min(),
+                                                    std::numeric_limits<int>::max(), first, &used);
+        if (first_read == int_read_out_of_range) {
+            input_error(format_message("Number %s is out of range.", token.c_str()));
+            first = last = 1;
             found = true;
-            if (read == 1) {
-                last = first;
+            break;
+        }
+        if (first_read == int_read_ok) {
+            found = true;
+            if (read_int(range.substr(used), last)) {
+                break;
             }
+            last = first;
             break;
         }
     }
@@ -469,6 +484,11 @@ int read_save_block() {
         first = last = 1;
     } else if (first < 0) {
         input_error("Number must be a positive integer.");
+    } else if (static_cast<long long>(last) - first >= input_count_limit) {
+        // Each number of the range receives a copy.
+        input_error(format_message("Number range %d-%d has more than %d numbers.", first, last,
+                                   input_count_limit));
+        last = first;
     }
     entry->in = true;
     entry->n_user = first;

@@ -152,7 +152,7 @@ int read_exchange_block() {
             std::string word;
             bool found = false;
             while (next_word(line, pos, word) != word_empty) {
-                if (std::sscanf(word.c_str(), "%d", &ex.equilibrium_solution) == 1) {
+                if (read_int(word, ex.equilibrium_solution)) {
                     found = true;
                     break;
                 }

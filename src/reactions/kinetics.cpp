@@ -90,7 +90,7 @@ void read_kinetic_steps(kinetics& k, std::size_t pos, bool& equal_increments) {
     int count = 0;
     bool found = false;
     while (next_word(line, pos, word) != word_empty) {
-        if (std::sscanf(word.c_str(), "%d", &count) == 1) {
+        if (read_int(word, count)) {
             found = true;
             break;
         }
@@ -98,6 +98,11 @@ void read_kinetic_steps(kinetics& k, std::size_t pos, bool& equal_increments) {
     if (!found || count < 1) {
         kinetics_input_error(
             "Expecting positive number for number of equal time increments for kinetics.");
+        return;
+    }
+    if (count > input_count_limit) {
+        kinetics_input_error(format_message("Number of equal time increments, %d, is more than %d.",
+                                            count, input_count_limit));
         return;
     }
     k.step_count = -count;

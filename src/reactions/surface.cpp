@@ -377,7 +377,7 @@ int read_surface() {
                 std::string word;
                 bool found = false;
                 while (next_word(line, pos, word) != word_empty) {
-                    if (std::sscanf(word.c_str(), "%d", &surf.equilibrium_solution) == 1) {
+                    if (read_int(word, surf.equilibrium_solution)) {
                         found = true;
                         break;
                     }

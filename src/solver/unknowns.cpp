@@ -719,6 +719,9 @@ void refresh_unknowns(solution& sol) {
                 u->dissolve_only = u->pure_phase->dissolve_only;
                 break;
             case gas_total:
+                // The gas phase in use may be another record with the same components (the
+                // next cell's), so the unknown follows it.
+                u->gas = use.gas_phase.ptr;
                 u->amount = gas_moles_sum(*u->gas);
                 u->ln_amount = std::log(u->amount);
                 break;
@@ -803,7 +806,8 @@ bool setup_model() {
         if (use.pp_assemblage.ptr != nullptr) {
             pure_phase_unknowns(*use.pp_assemblage.ptr);
         }
-        if (use.gas_phase.ptr != nullptr) {
+        // A gas phase without components can take up no gas: it adds no unknown.
+        if (use.gas_phase.ptr != nullptr && !use.gas_phase.ptr->components.empty()) {
             gas_unknowns(*use.gas_phase.ptr);
         }
         if (use.s_s_assemblage.ptr != nullptr) {
@@ -850,7 +854,9 @@ bool model_unchanged() {
     }
     const gas_phase* gas = use.gas_phase.ptr;
     const std::size_t gas_count = gas != nullptr ? gas->components.size() : 0;
-    if (gas_count != last_model.gases.size()) {
+    // An empty gas phase and no gas phase both have no components; the last model's gas
+    // unknown tells them apart.
+    if (gas_count != last_model.gases.size() || (gas_count > 0) != (gas_unknown != nullptr)) {
         same = false;
     } else {
         for (std::size_t i = 0; i < gas_count; ++i) {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <limits>
 #include <vector>
 
 namespace vorlian {
@@ -166,7 +167,47 @@ bool read_double(const std::string& text, double& value) {
 }
 
 bool read_int(const std::string& text, int& value) {
-    return std::sscanf(text.c_str(), "%d", &value) == 1;
+    return read_int_within(text, std::numeric_limits<int>::min(), std::numeric_limits<int>::max(),
+                           value) == int_read_ok;
+}
+
+int_read read_int_within(const std::string& text, const int min, const int max, int& value,
+                         std::size_t* const used) {
+    std::size_t pos = 0;
+    while (pos < text.size() && std::isspace(static_cast<unsigned char>(text[pos]))) {
+        ++pos;
+    }
+    bool negative = false;
+    if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) {
+        negative = text[pos] == '-';
+        ++pos;
+    }
+    const std::size_t digits_start = pos;
+    // Magnitudes beyond 10^12 are far outside any int; stop accumulating there so that a
+    // long run of digits cannot overflow the accumulator.
+    constexpr long long saturated = 1000000000000LL;
+    long long magnitude = 0;
+    while (pos < text.size() && std::isdigit(static_cast<unsigned char>(text[pos]))) {
+        if (magnitude < saturated) {
+            magnitude = magnitude * 10 + (text[pos] - '0');
+        }
+        ++pos;
+    }
+    if (pos == digits_start) {
+        if (used != nullptr) {
+            *used = 0;
+        }
+        return int_read_none;
+    }
+    if (used != nullptr) {
+        *used = pos;
+    }
+    const long long read = negative ? -magnitude : magnitude;
+    if (read < min || read > max) {
+        return int_read_out_of_range;
+    }
+    value = static_cast<int>(read);
+    return int_read_ok;
 }
 
 }  // namespace vorlian

@@ -58,11 +58,27 @@ bool equal_within(double a, double b, double tolerance);
 // iterates cannot overflow.
 double exp10_clipped(double x);
 
-// Reads one real or integer from the start of `text` with the given sscanf format
-// ("%lf" or "%d"); false when nothing could be read. read_double also refuses values that
-// are not finite ("nan", "inf", 1e999) and then leaves `value` unchanged.
+// Reads one real or integer from the start of `text` as sscanf "%lf" or "%d" would; false
+// when nothing could be read. read_double also refuses values that are not finite ("nan",
+// "inf", 1e999), and read_int integers outside the int range (which sscanf would wrap);
+// then `value` is unchanged.
 bool read_double(const std::string& text, double& value);
 bool read_int(const std::string& text, int& value);
+
+// Outcomes of read_int_within.
+enum int_read : int {
+    int_read_ok = 0,            // an integer within the bounds was read
+    int_read_none = 1,          // `text` does not start with an integer
+    int_read_out_of_range = 2,  // an integer was there but lies outside the bounds
+};
+
+// Reads the integer at the start of `text` (leading white space, an optional sign, digits;
+// what follows is not looked at) and checks that it lies in [min, max]. Any number of digits
+// is accepted and never wraps: 99999999999999999999 is out of range, not some other
+// number. `value` is set only on int_read_ok; `used`, when not null, receives the number of
+// characters the integer took (0 for int_read_none).
+int_read read_int_within(const std::string& text, int min, int max, int& value,
+                         std::size_t* used = nullptr);
 
 // Output lines built without printf. Each append_* adds to `line` exactly the characters
 // std::printf would write for the format named, so a result line can be composed in one

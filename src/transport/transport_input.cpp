@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -54,22 +55,29 @@ void input_error(const std::string& text) {
     report_error(line_save);
 }
 
-// Reads one integer word at `pos`; false (pos unchanged) when the next word is not one.
-bool read_integer(const std::string& text, std::size_t& pos, int& value) {
+constexpr int int_min = std::numeric_limits<int>::min();
+constexpr int int_max = std::numeric_limits<int>::max();
+
+// Reads one integer word at `pos` for the option `what` and checks it lies in [min, max].
+// int_read_none (pos unchanged, nothing reported) when the next word is not an integer;
+// int_read_out_of_range after an input error naming `what` and the bounds.
+int read_integer(const std::string& text, std::size_t& pos, const int min, const int max,
+                 const char* what, int& value) {
     const std::size_t before = pos;
     std::string word;
     if (next_word(text, pos, word) == word_empty) {
         pos = before;
-        return false;
+        return int_read_none;
     }
-    char* end = nullptr;
-    const long v = std::strtol(word.c_str(), &end, 10);
-    if (end == word.c_str() || *end != '\0') {
+    // A word of digits too long for an int is still an integer word, only out of range.
+    std::size_t used = 0;
+    int any = 0;
+    if (read_int_within(word, int_min, int_max, any, &used) == int_read_none ||
+        used != word.size()) {
         pos = before;
-        return false;
+        return int_read_none;
     }
-    value = static_cast<int>(v);
-    return true;
+    return read_bounded_int(word, min, max, what, value);
 }
 
 // Reads one real word at `pos`; false (pos unchanged) when the next word is not a number.
@@ -102,13 +110,26 @@ bool read_repeated_reals(const std::string& text, std::size_t& pos, std::vector<
             if (end == word.c_str() || *end != '\0') {
                 return false;
             }
+            if (static_cast<long long>(list.size()) >= input_count_limit) {
+                input_error(format_message("More than %d values.", input_count_limit));
+                return false;
+            }
             list.push_back(v);
             continue;
         }
         const std::string count_text = word.substr(0, star);
         const std::string value_text = word.substr(star + 1);
-        const long count = std::strtol(count_text.c_str(), &end, 10);
-        if (count_text.empty() || *end != '\0' || count < 1) {
+        std::size_t used = 0;
+        int count = 0;
+        const int_read status = read_int_within(count_text, 1, int_max, count, &used);
+        if (status == int_read_none || used != count_text.size()) {
+            return false;
+        }
+        // Every copy becomes a cell value, so the list is bounded like the number of cells.
+        if (status == int_read_out_of_range ||
+            static_cast<long long>(list.size()) + count > input_count_limit) {
+            input_error(format_message("Repeat count %s makes more than %d values.",
+                                       count_text.c_str(), input_count_limit));
             return false;
         }
         const double v = std::strtod(value_text.c_str(), &end);
@@ -288,13 +309,15 @@ int read_advection_block() {
         }
         switch (opt) {
             case opt_cells:
-                if (!read_integer(line, pos, count_ad_cells)) {
+                if (read_integer(line, pos, 0, input_count_limit, "ADVECTION -cells",
+                                 count_ad_cells) == int_read_none) {
                     input_error("Expected the number of cells for advection.");
                 }
                 list_option = -1;
                 break;
             case opt_shifts:
-                if (!read_integer(line, pos, count_ad_shifts)) {
+                if (read_integer(line, pos, 0, input_count_limit, "ADVECTION -shifts",
+                                 count_ad_shifts) == int_read_none) {
                     input_error("Expected the number of shifts for advection.");
                 }
                 list_option = -1;
@@ -324,7 +347,8 @@ int read_advection_block() {
             case opt_output:
             case opt_output_frequency:
             case opt_print_frequency:
-                if (!read_integer(line, pos, print_ad_modulus)) {
+                if (read_integer(line, pos, int_min, int_max, "ADVECTION -print_frequency",
+                                 print_ad_modulus) == int_read_none) {
                     input_error("Expected print frequency for advection.");
                 }
                 list_option = -1;
@@ -332,7 +356,9 @@ int read_advection_block() {
             case opt_selected_output:
             case opt_selected_output_frequency:
             case opt_punch_frequency:
-                if (!read_integer(line, pos, punch_ad_modulus)) {
+                if (read_integer(line, pos, int_min, int_max,
+                                 "ADVECTION -selected_output_frequency",
+                                 punch_ad_modulus) == int_read_none) {
                     input_error("Expected selected_output frequency for advection.");
                 }
                 list_option = -1;
@@ -486,12 +512,14 @@ int read_transport_block() {
         const int this_list = opt;
         switch (opt) {
             case opt_cells:
-                if (!read_integer(line, pos, cells_read)) {
+                if (read_integer(line, pos, 0, input_count_limit, "TRANSPORT -cells", cells_read) ==
+                    int_read_none) {
                     input_error("Expected the number of cells for transport.");
                 }
                 break;
             case opt_shifts: {
-                if (!read_integer(line, pos, count_shifts)) {
+                if (read_integer(line, pos, 0, input_count_limit, "TRANSPORT -shifts",
+                                 count_shifts) == int_read_none) {
                     report_warning("Expected the number of shifts. One shift is assumed.");
                     count_shifts = 1;
                     break;
@@ -500,7 +528,9 @@ int read_transport_block() {
                 std::size_t after = pos;
                 if (next_word(line, after, word) != word_empty) {
                     int direction = 1;
-                    if (read_integer(line, pos, direction) && direction >= -1 && direction <= 1) {
+                    if (read_integer(line, pos, int_min, int_max, "TRANSPORT -shifts direction",
+                                     direction) == int_read_ok &&
+                        direction >= -1 && direction <= 1) {
                         ishift = direction;
                     } else {
                         report_warning(
@@ -593,8 +623,12 @@ int read_transport_block() {
                 break;
             case opt_stagnant: {
                 stagnant_zones z = stag_data;
-                if (!read_integer(line, pos, z.count_stag) || z.count_stag < 0) {
+                const int layers_read = read_integer(line, pos, 0, input_count_limit,
+                                                     "TRANSPORT -stagnant", z.count_stag);
+                if (layers_read == int_read_none) {
                     input_error("Expecting number of stagnant layers.");
+                }
+                if (layers_read != int_read_ok) {
                     break;
                 }
                 std::string word;
@@ -630,14 +664,17 @@ int read_transport_block() {
             case opt_output:
             case opt_output_frequency:
             case opt_print_frequency:
-                if (!read_integer(line, pos, print_modulus)) {
+                if (read_integer(line, pos, int_min, int_max, "TRANSPORT -print_frequency",
+                                 print_modulus) == int_read_none) {
                     input_error("Expected print frequency for transport.");
                 }
                 break;
             case opt_selected_output:
             case opt_selected_output_frequency:
             case opt_punch_frequency:
-                if (!read_integer(line, pos, punch_modulus)) {
+                if (read_integer(line, pos, int_min, int_max,
+                                 "TRANSPORT -selected_output_frequency",
+                                 punch_modulus) == int_read_none) {
                     input_error("Expected selected_output frequency for transport.");
                 }
                 break;
@@ -650,14 +687,16 @@ int read_transport_block() {
             }
             case opt_dump_frequency:
                 dump_in = true;
-                if (!read_integer(line, pos, dump_modulus)) {
+                if (read_integer(line, pos, int_min, int_max, "TRANSPORT -dump_frequency",
+                                 dump_modulus) == int_read_none) {
                     report_warning("Expected integer value for dump_frequency.");
                     dump_modulus = 0;
                 }
                 break;
             case opt_dump_restart:
                 dump_in = true;
-                if (!read_integer(line, pos, transport_start)) {
+                if (read_integer(line, pos, int_min, int_max, "TRANSPORT -dump_restart",
+                                 transport_start) == int_read_none) {
                     report_warning(
                         "Expected shift number to start calculations, 1 will be "
                         "used.");
@@ -720,7 +759,16 @@ int read_transport_block() {
     }
     const int previous = old_cells;
     count_cells = n;
-    const int layers = std::max(stag_data.count_stag, 0);
+    int layers = std::max(stag_data.count_stag, 0);
+    // Each stagnant layer adds a cell beside every mobile cell; the whole column is bounded
+    // like the number of cells.
+    if ((static_cast<long long>(layers) + 1) * n > input_count_limit) {
+        input_error(format_message(
+            "Cells with stagnant layers, %lld, are more than %d: fewer -cells or -stagnant.",
+            (static_cast<long long>(layers) + 1) * n, input_count_limit));
+        layers = 0;
+        stag_data.count_stag = 0;
+    }
     const std::size_t records = static_cast<std::size_t>((layers + 1) * n + 2);
     std::vector<transport_cell> old = cell_data;
     cell_data.assign(records, transport_cell{});

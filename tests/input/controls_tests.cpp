@@ -5,6 +5,7 @@
 
 #include "gtest/gtest.h"
 
+#include "basic/basic.h"
 #include "common/common.h"
 #include "driver/driver.h"
 #include "input/input.h"
@@ -168,6 +169,28 @@ TEST_F(KnobsBlock, OptionsAndAbbreviationsSetTheirSettings) {
         EXPECT_DOUBLE_EQ(c.expected, *c.setting);
         EXPECT_EQ(0, input_error_count);
     }
+}
+
+// The statement budget of BASIC programs: large by default, so that only an endless loop
+// meets it; set (or lifted with 0) in KNOBS, and never from a number that does not fit.
+TEST_F(KnobsBlock, BasicStatementsSetsTheBudgetOfEveryBasicCall) {
+    EXPECT_EQ(100000000, basic_max_statements);
+    {
+        capture_output out;
+        read_text("KNOBS\n-basic_statements 5000\nEND\n");
+        EXPECT_EQ(5000, basic_max_statements);
+        read_text("KNOBS\n-basic 0\nEND\n");
+        EXPECT_EQ(0, basic_max_statements);
+        EXPECT_EQ(0, input_error_count);
+    }
+    capture_output out;
+    read_text("KNOBS\n-basic_statements 99999999999\nEND\n");
+    EXPECT_EQ(0, basic_max_statements);
+    EXPECT_EQ(1, input_error_count);
+    EXPECT_NE(std::string::npos,
+              out.text().find("ERROR: KNOBS -basic_statements:  99999999999 is out of range; "
+                              "expected an integer from 0 to 2147483647."))
+        << out.text();
 }
 
 TEST_F(KnobsBlock, UnknownOptionGivesFourErrorLinesAndTwoCounts) {

@@ -105,6 +105,20 @@ TEST_F(ValueReaders, ReadIntRangeList) {
         {"0-2", true, {0, 1, 2}, 1, "Expected an integer greater than zero."},
         {"0", true, {0}, 1, "Expected an integer greater than zero."},
         {"1-3 x 9", true, {1, 2, 3}, 0, ""},
+        // Numbers beyond the int range are errors, never wrapped values.
+        {"4294967297 2",
+         false,
+         {2},
+         1,
+         "Integer: 4294967297 is out of range; expected an integer from -2147483648 to "
+         "2147483647."},
+        {"1-99999999999", false, {1}, 1, "Integer range 1-99999999999 is out of range."},
+        // Every number of a range is listed, so a range is bounded like a count.
+        {"5-2147483647",
+         false,
+         {5},
+         1,
+         "Integer range 5-2147483647 has more than 10000000 numbers."},
     };
     for (const range_case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -283,6 +297,49 @@ TEST_F(ValueReaders, ReadNumberRangeErrorNamesTheKeyword) {
     next_keyword = -1;
     EXPECT_FALSE(read_number_range("SOLUTION 4-", number, number_end, description));
     EXPECT_NE(std::string::npos, out.text().find("ERROR: Reading number range for keyword.\n"));
+}
+
+// Entity numbers never wrap and a range never asks for more copies than any count allows:
+// the keyword line is an input error and the record keeps the single number 1.
+TEST_F(ValueReaders, ReadNumberRangeBoundsNumbersAndRangeLengths) {
+    struct bound_case {
+        const char* text;
+        const char* message;
+    };
+    const bound_case cases[] = {
+        {"REACTION 2147483648",
+         "ERROR: Number 2147483648 for reaction is out of range; expected an integer from 0 to "
+         "2147483647.\n"},
+        {"REACTION -2147483649",
+         "ERROR: Number -2147483649 for reaction is out of range; expected an integer from 0 to "
+         "2147483647.\n"},
+        {"REACTION 1-99999999999999999999",
+         "ERROR: Number 1-99999999999999999999 for reaction is out of range; expected an integer "
+         "from 0 to 2147483647.\n"},
+        {"REACTION 5-2147483647",
+         "ERROR: Number range 5-2147483647 for reaction has more than 10000000 numbers.\n"},
+    };
+    for (const bound_case& c : cases) {
+        SCOPED_TRACE(c.text);
+        init_all();
+        next_keyword = keyword_reaction;
+        capture_output out;
+        int number = -9;
+        int number_end = -9;
+        std::string description;
+        EXPECT_FALSE(read_number_range(c.text, number, number_end, description));
+        EXPECT_EQ(1, number);
+        EXPECT_EQ(1, number_end);
+        EXPECT_EQ(1, input_error_count);
+        EXPECT_EQ(c.message, out.text());
+    }
+    // The longest range allowed is accepted.
+    init_all();
+    int number = 0;
+    int number_end = 0;
+    std::string description;
+    EXPECT_TRUE(read_number_range("SOLUTION 1-10000000", number, number_end, description));
+    EXPECT_EQ(10000000, number_end);
 }
 
 }  // namespace

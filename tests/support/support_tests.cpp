@@ -1,6 +1,7 @@
 // Tests of the support helpers: the word scanner and its classes, the string helpers, the
 // case-insensitive comparisons and the two numeric helpers.
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -192,6 +193,51 @@ TEST(FormatMessage, ComposesTextsOfAnyLength) {
 
 namespace vorlian {
 namespace {
+
+// Integers are read as sscanf "%d" reads them (a prefix of the text), but one outside the
+// bounds, however many digits it has, is reported as such instead of wrapping.
+TEST(ReadIntWithin, ReadsAPrefixAndNeverWraps) {
+    struct int_case {
+        const char* text;
+        int min;
+        int max;
+        int_read status;
+        int value;         // value after the call; starts at -7
+        std::size_t used;  // characters taken
+    };
+    const int int_min = std::numeric_limits<int>::min();
+    const int int_max = std::numeric_limits<int>::max();
+    const int_case cases[] = {
+        {"42", 0, 100, int_read_ok, 42, 2},
+        {"  -3x", -5, 5, int_read_ok, -3, 4},
+        {"+8", 0, 10, int_read_ok, 8, 2},
+        {"3-5", 0, 10, int_read_ok, 3, 1},
+        {"x", 0, 10, int_read_none, -7, 0},
+        {"-", 0, 10, int_read_none, -7, 0},
+        {"", 0, 10, int_read_none, -7, 0},
+        {"2147483647", int_min, int_max, int_read_ok, int_max, 10},
+        {"-2147483648", int_min, int_max, int_read_ok, int_min, 11},
+        {"2147483648", int_min, int_max, int_read_out_of_range, -7, 10},
+        {"-2147483649", int_min, int_max, int_read_out_of_range, -7, 11},
+        {"4294967297", int_min, int_max, int_read_out_of_range, -7, 10},
+        {"99999999999999999999", int_min, int_max, int_read_out_of_range, -7, 20},
+        {"-1", 0, 10, int_read_out_of_range, -7, 2},
+        {"11", 0, 10, int_read_out_of_range, -7, 2},
+    };
+    for (const int_case& c : cases) {
+        SCOPED_TRACE(c.text);
+        int value = -7;
+        std::size_t used = 99;
+        EXPECT_EQ(c.status, read_int_within(c.text, c.min, c.max, value, &used));
+        EXPECT_EQ(c.value, value);
+        EXPECT_EQ(c.used, used);
+    }
+    int value = 5;
+    EXPECT_FALSE(read_int("2147483648", value));
+    EXPECT_EQ(5, value);
+    EXPECT_TRUE(read_int("-12 apples", value));
+    EXPECT_EQ(-12, value);
+}
 
 // Numbers are read as sscanf reads them, but a word that sscanf turns into an infinity or
 // NaN is not a number: no concentration, tolerance or log K of the input may be either.
