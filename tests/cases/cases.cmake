@@ -8,3 +8,22 @@ foreach(example ${example_inputs})
             ${CMAKE_BINARY_DIR}/examples/${example_name})
     set_tests_properties(example.${example_name} PROPERTIES TIMEOUT 120)
 endforeach()
+
+# Inputs that once crashed, hung or read wrapped numbers: each must end with the exit code and
+# the messages its header names, on the teaching database and on the default one.
+file(GLOB bad_inputs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/cases/bad_input/*.dat)
+foreach(bad_input ${bad_inputs})
+    get_filename_component(bad_name ${bad_input} NAME_WE)
+    foreach(db_name test vorlian)
+        if(db_name STREQUAL "test")
+            set(db_file ${CMAKE_SOURCE_DIR}/tests/data/test.dat)
+        else()
+            set(db_file ${CMAKE_BINARY_DIR}/vorlian.dat)
+        endif()
+        add_test(NAME bad_input.${bad_name}.${db_name}
+            COMMAND bash ${CMAKE_SOURCE_DIR}/tests/cases/run_bad_input.sh
+                $<TARGET_FILE:vorlian> ${bad_input} ${db_file}
+                ${CMAKE_BINARY_DIR}/bad_input/${bad_name}.${db_name})
+        set_tests_properties(bad_input.${bad_name}.${db_name} PROPERTIES TIMEOUT 60)
+    endforeach()
+endforeach()
