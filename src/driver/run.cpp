@@ -177,9 +177,9 @@ int run_program(const int argc, char** argv) {
         }
         exit_code = 1;
     } catch (const std::exception& e) {
-        // Any other library failure (a length beyond what a container can hold, ...) is a
-        // fault of this program, never an input the user could have known to avoid; it still
-        // ends with a message in both streams and a failing exit code, not an abort.
+        // The engine turns library failures of a run into messages itself; one that escapes
+        // from opening the files still ends with a message and a failing exit code, not an
+        // abort.
         const std::string text =
             format_message("Program terminating: internal error, %s.", e.what());
         std::fprintf(screen, "ERROR: %s\nStopping.\n", text.c_str());

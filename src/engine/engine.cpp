@@ -5,7 +5,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <new>
+#include <string>
 
 #include "chemistry/chemistry.h"
 #include "driver/driver.h"
@@ -261,6 +263,20 @@ void allocation_failure_lines() {
     }
 }
 
+// Any other library failure (a length beyond what a container can hold, ...) is a fault of
+// this program, never an input the user could have known to avoid; the run still ends with
+// a message in both streams, like a stopping error.
+void library_failure_lines(const std::exception& failure) {
+    const std::string text = format_message(
+        "ERROR: Program terminating: internal error, %s.\nStopping.\n", failure.what());
+    if (screen != nullptr) {
+        std::fputs(text.c_str(), screen);
+    }
+    if (output_file != nullptr) {
+        std::fputs(text.c_str(), output_file);
+    }
+}
+
 // ---- The reset between runs.
 
 // Puts back what the load left in the driver and the line reader.
@@ -365,6 +381,9 @@ int read_database(engine& e, const std::string& text, FILE* output) {
         status = engine_stopped;
     } catch (const std::bad_alloc&) {
         allocation_failure_lines();
+        status = engine_stopped;
+    } catch (const std::exception& failure) {
+        library_failure_lines(failure);
         status = engine_stopped;
     }
     reading_database = false;
@@ -594,6 +613,9 @@ run_result run_input_stream(engine& e, FILE* stream, const std::string& name,
         result.status = engine_stopped;
     } catch (const std::bad_alloc&) {
         allocation_failure_lines();
+        result.status = engine_stopped;
+    } catch (const std::exception& failure) {
+        library_failure_lines(failure);
         result.status = engine_stopped;
     }
     disconnect_capture(e);
