@@ -11,14 +11,12 @@
 
 #include "chemistry/chemistry.h"
 #include "driver/driver.h"
+#include "engine/internal.h"
 #include "input/input.h"
-#include "inverse/inverse.h"
 #include "messages/messages.h"
 #include "output/output.h"
-#include "reactions/reactions.h"
 #include "settings/settings.h"
 #include "support/support.h"
-#include "transport/transport.h"
 
 namespace vorlian {
 
@@ -424,51 +422,6 @@ void reset_for_run(engine& e) {
     } else {
         reset_keeping_stores();
         restore_after_load(e);
-    }
-}
-
-// ---- The simulation loop.
-
-void run_simulation_loop() {
-    simulation_number = 1;
-    print_heading(format_message("Reading input data for simulation %d.", simulation_number), true);
-    while (read_simulation() != -1) {
-        if (title && pr.headings) {
-            print_heading("TITLE", true);
-            std::fprintf(output_file, "%s\n\n", title->c_str());
-        }
-        consistency_pass();
-        write_selected_output_headings();
-        // The initial calculations point `use` at each entity they calculate; the batch
-        // reaction that follows needs the user's selections.
-        const use_record user_use = use;
-        calculate_initial_solutions(true);
-        use = user_use;
-        calculate_initial_exchange(true);
-        calculate_initial_surfaces(true);
-        calculate_initial_gas_phases(true);
-        calculate_batch_reactions();
-        calculate_inverse_models();
-        if (advection_requested) {
-            print_heading("Beginning of advection calculations.", true);
-            calculate_advection();
-        }
-        if (transport_requested) {
-            print_heading("Beginning of transport calculations.", true);
-            calculate_transport();
-        }
-        print_heading("End of simulation.", true);
-        ++simulation_number;
-        print_heading(format_message("Reading input data for simulation %d.", simulation_number),
-                      true);
-    }
-    if (pr.status && screen != nullptr) {
-        show_status(0, "\nDone.");
-        std::fprintf(screen, "\n");
-    }
-    print_heading("End of run.", true);
-    if (screen != nullptr) {
-        std::fprintf(screen, "\nEnd of Run.\n");
     }
 }
 
