@@ -12,3 +12,7 @@ set_tests_properties(docs.manual_inputs_run PROPERTIES TIMEOUT 120)
 add_test(NAME docs.worked_example_numbers
     COMMAND bash ${CMAKE_SOURCE_DIR}/tests/docs/worked_examples_check.sh $<TARGET_FILE:vorlian>
         ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/worked_examples)
+# The man page is valid troff.
+add_test(NAME docs.man_page_renders
+    COMMAND bash ${CMAKE_SOURCE_DIR}/tests/docs/man_page_check.sh ${CMAKE_SOURCE_DIR}/docs/vorlian.1)
+set_tests_properties(docs.man_page_renders PROPERTIES SKIP_RETURN_CODE 77)
