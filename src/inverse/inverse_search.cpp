@@ -1,6 +1,7 @@
 // The search for inverse models: every subset of initial solutions and phases is tried on a
 // copy of the problem reduced to its columns, infeasible and minimal sets prune the search,
 // and each model found is reduced to a minimal one.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -196,7 +197,13 @@ bool solve_reduced(const struct inverse& inv, const std::vector<double>& array,
     }
     int iter = iteration_limit;
     double error = 0.0;
-    kode = cl1(k_rows, l_rows, m_rows, n, stride, q, 1, p.toler, iter, x, res, error, &p.work);
+    // The rows of redundant equalities (the water balance, a charge balance implied by the
+    // others) turn to rounding noise of 2e-10 to 4e-10 beside column entries of 1e3 to 1e5;
+    // 1e-10 of a column's largest entry separates them from every true pivot of these
+    // problems, whose data are moles of 1e-6 to 1 and fractions.
+    constexpr double noise_relative = 1e-10;
+    kode = cl1(k_rows, l_rows, m_rows, n, stride, q, 1, p.toler, iter, x, res, error, &p.work,
+               noise_relative);
     ++cl1_calls;
     if (debug_inverse) {
         std::fprintf(output_file, "kode: %d\titer: %d\terror: %e\n", kode, iter, error);
@@ -240,21 +247,26 @@ bool check_solution(const std::vector<double>& x) {
     bool ok = true;
     for (int r = p.row_mb; r < p.count_rows; ++r) {
         double sum = 0.0;
+        double size = 0.0;  // magnitude of the terms of the row
         const double* row =
             &p.array[static_cast<std::size_t>(r) * static_cast<std::size_t>(p.max_col)];
         for (int c = 0; c < p.count_unknowns; ++c) {
             sum += row[c] * x[static_cast<std::size_t>(c)];
+            size += std::fabs(row[c] * x[static_cast<std::size_t>(c)]);
         }
         const double rhs = row[p.count_unknowns];
+        // The tolerance is absolute for rows of moles; the water row sums fractions times
+        // 55.5 mol/kg, where rounding of the solution alone is 1e-10 of its terms.
+        const double allowed = p.toler * std::max(1.0, size + std::fabs(rhs));
         if (r < p.row_epsilon) {
-            if (std::fabs(sum - rhs) > p.toler) {
+            if (std::fabs(sum - rhs) > allowed) {
                 ok = false;
                 if (debug_inverse) {
                     std::fprintf(output_file, "\tERROR: equality not satisfied for %s, %e.\n",
                                  p.row_name[static_cast<std::size_t>(r)].c_str(), sum);
                 }
             }
-        } else if (sum > rhs + p.toler) {
+        } else if (sum > rhs + allowed) {
             ok = false;
             if (debug_inverse) {
                 std::fprintf(output_file, "\tERROR: inequality, row %d, %s, sum: %e, rhs: %e.\n", r,

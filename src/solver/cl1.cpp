@@ -100,8 +100,8 @@ bool point_meets_constraints(const cl1_work& w, const std::vector<double>& rows,
 
 int cl1(const int k, const int l, const int m, const int n, const int q_stride,
         const std::span<double> q, const int kode, const double toler, int& iter,
-        const std::span<double> x, const std::span<double> res, double& error,
-        cl1_work* const work) {
+        const std::span<double> x, const std::span<double> res, double& error, cl1_work* const work,
+        const double noise_relative) {
     const int klm = k + l + m;
     const bool sizes_ok =
         k >= 0 && l >= 0 && m >= 0 && n >= 0 && q_stride >= n + 2 &&
@@ -389,9 +389,21 @@ int cl1(const int k, const int l, const int m, const int n, const int q_stride,
             row(cost_row)[in] = xmax;
         }
 
-        // Leaving row.
+        // Leaving row. With the noise guard, an entry of the entering column that is
+        // rounding noise beside the column's largest entry is no pivot in the row of a
+        // basic variable at zero: dividing by it would carry the other basic variables far
+        // past their bounds (a row of a redundant equality, exactly zero in exact
+        // arithmetic, reads 4e-10 beside entries of 1e5 after a few eliminations).
         int iout = -1;
         double pivot = 0.0;
+        const bool guard = noise_relative > 0.0;
+        double column_size = 0.0;
+        if (guard) {
+            for (int i = 0; i < klm; ++i) {
+                column_size = std::max(column_size, std::fabs(row(i)[in]));
+            }
+        }
+        const double pivot_floor = std::max(toler, noise_relative * column_size);
         if (phase == 2 && ia > 0) {
             // First drive out a locked variable left basic at zero by phase 1. Made with
             // its true value, the exchange would move the entering variable to
@@ -420,11 +432,11 @@ int cl1(const int k, const int l, const int m, const int n, const int q_stride,
                     zmax = z;
                     iout = i;
                 }
-                if (row(i)[in] < -toler) {
+                if (row(i)[in] < -pivot_floor) {
                     growing = true;
                 }
             }
-            if (zmax > toler && (growing || std::fabs(row(iout)[rhs]) <= toler * zmax)) {
+            if (zmax > pivot_floor && (growing || std::fabs(row(iout)[rhs]) <= toler * zmax)) {
                 row(iout)[rhs] = 0.0;
                 swap_rows(ia - 1, iout);
                 iout = ia - 1;
@@ -439,8 +451,16 @@ int cl1(const int k, const int l, const int m, const int n, const int q_stride,
             int kk = 0;
             for (int i = 0; i < klm; ++i) {
                 const double z = row(i)[in];
-                if (z > toler) {
-                    w.ratio[static_cast<std::size_t>(kk)] = row(i)[rhs] / z;
+                // A basic variable at zero (a part that phase 1 left basic, or a degenerate
+                // row) whose entry is rounding noise is no candidate: dividing by the noise
+                // would throw the entering variable arbitrarily far. Its value moves by at
+                // most noise times the step, which the final check allows for.
+                const bool at_zero = i < ia || std::fabs(row(i)[rhs]) <= toler;
+                if (z > toler && !(at_zero && z <= pivot_floor)) {
+                    // A basic value is never below zero; with the guard, one that reads
+                    // below it is rounding, and its ratio is 0.
+                    const double value = guard ? std::max(row(i)[rhs], 0.0) : row(i)[rhs];
+                    w.ratio[static_cast<std::size_t>(kk)] = value / z;
                     w.candidate[static_cast<std::size_t>(kk)] = i;
                     ++kk;
                 }
@@ -452,12 +472,18 @@ int cl1(const int k, const int l, const int m, const int n, const int q_stride,
                     result = cl1_rounding_error;
                     break;
                 }
+                // The smallest ratio; with the guard, among rows tied at it (degenerate
+                // rows at zero) the largest pivot, the one least spoilt by rounding.
                 int jmin = 0;
                 double xmin = w.ratio[0];
+                double zbest = row(w.candidate[0])[in];
                 for (int c = 1; c < kk; ++c) {
-                    if (w.ratio[static_cast<std::size_t>(c)] < xmin) {
+                    const double r = w.ratio[static_cast<std::size_t>(c)];
+                    const double z = row(w.candidate[static_cast<std::size_t>(c)])[in];
+                    if (r < xmin || (guard && r == xmin && z > zbest)) {
                         jmin = c;
-                        xmin = w.ratio[static_cast<std::size_t>(c)];
+                        xmin = r;
+                        zbest = z;
                     }
                 }
                 iout = w.candidate[static_cast<std::size_t>(jmin)];

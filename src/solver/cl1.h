@@ -48,6 +48,14 @@ struct cl1_work {
 // res[i] (i < k) > 0 requires the residual b_i - A_i x >= 0, < 0 requires it <= 0.
 // `toler`: pivots of magnitude at most `toler` are refused, and reduced costs and
 // infeasibilities at most `toler` count as zero.
+// `noise_relative` > 0 turns on a guard against pivots on rounding noise, for problems
+// whose rows are well scaled (the inverse problems, where redundant equalities become rows
+// of noise): in the row of a basic variable at zero (within `toler`) an entry at most
+// `noise_relative` times the largest entry of its column is no pivot, a basic value read
+// below zero counts as zero in the ratio test, and among rows tied at the smallest ratio
+// the largest pivot is taken. 0 (the default) leaves the pivoting as in the plain method,
+// which the unscaled Newton problems need: their legitimate pivots may be far smaller than
+// the largest entries of their columns.
 // `iter`: on entry the limit on simplex pivots, on return the pivots made.
 // On return `x` (at least n entries) holds the solution, `res` (at least k + l + m
 // entries) the residuals right-hand side minus row times x of every row (zero for the
@@ -66,6 +74,6 @@ struct cl1_work {
 // No messages, no global state.
 int cl1(int k, int l, int m, int n, int q_stride, std::span<double> q, int kode, double toler,
         int& iter, std::span<double> x, std::span<double> res, double& error,
-        cl1_work* work = nullptr);
+        cl1_work* work = nullptr, double noise_relative = 0.0);
 
 }  // namespace vorlian

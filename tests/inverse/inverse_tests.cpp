@@ -378,7 +378,9 @@ END
     const std::string text = output();
     EXPECT_NE(text.find("Number of models found: 0"), std::string::npos) << text;
     EXPECT_NE(text.find("Post_mortem examination of inverse modeling:"), std::string::npos);
-    EXPECT_NE(text.find("ERROR: equality not satisfied for"), std::string::npos) << text;
+    // The sodium balance is what cannot close: the last point misses either its equality or
+    // the bound of one of its adjustments, depending on where the search stopped.
+    EXPECT_NE(text.find(" not satisfied for Na"), std::string::npos) << text;
     EXPECT_EQ(text.find("Phase mole transfers:"), std::string::npos);
 }
 
@@ -421,6 +423,58 @@ END
     expect_close(0.3, inv_problem.solution[0], 0.0, 1e-6);
     expect_close(0.7, inv_problem.solution[1], 0.0, 1e-6);
     expect_close(1.0, inv_problem.solution[2], 0.0, 1e-12);
+}
+
+TEST_F(InverseTest, RangesOfMixingFractionsOfThreeAcidWaters) {
+    // Three NaCl waters with more chloride than sodium, charge-balanced by their pH, so each
+    // has a negative alkalinity A = Na - Cl (-0.391, -0.0036 and -0.163 mmol). Water 3 mixes
+    // from waters 1 and 2, x1 + x2 = 1, with 10 percent on every datum. By hand:
+    // - Na: x1 = (c - b) / (a - b) is smallest at c = 0.9 x 1.442, b = 1.1 x 0.1159,
+    //   a = 1.1 x 2.936: 1.17031 / 3.10211 = 0.377262. The other data can follow (Cl and
+    //   the alkalinity stay within their 10 percent), so this is the minimum.
+    // - Alkalinity: x1 = (A2 - A3) / (A2 - A1) grows with A2, and is largest at
+    //   A2 = 0.9 x -0.0036, A3 = 1.1 x -0.163, A1 = 0.9 x -0.391: 0.17606 / 0.34866 =
+    //   0.504962, below the Na and Cl limits (0.584 and 0.574): the maximum.
+    // Ranges of x2 = 1 - x1. The range problems of this model used to end with cl1
+    // pivoting on rounding noise (kode 2, "Cl1 failed in min range calculation").
+    run(R"(SOLUTION 1
+    units mmol/kgw
+    pH 7 charge
+    Na 2.936
+    Cl 3.327
+SOLUTION 2
+    units mmol/kgw
+    pH 8 charge
+    Na 0.1159
+    Cl 0.1195
+SOLUTION 3
+    units mmol/kgw
+    pH 8 charge
+    Na 1.442
+    Cl 1.605
+INVERSE_MODELING
+    -solutions 1 2 3
+    -uncertainty 0.1
+    -range
+    -minimal
+    -balances
+        Na
+        Cl
+END
+)");
+    const std::string text = output();
+    ASSERT_NE(text.find("Number of models found: 1"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Cl1 failed"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Error in subroutine range"), std::string::npos) << text;
+    // The hand values carry six digits.
+    const double x1_min = 1.17031 / 3.10211;
+    const double x1_max = 0.17606 / 0.34866;
+    expect_close(x1_min, inv_problem.range_min[0], 1e-5);
+    expect_close(x1_max, inv_problem.range_max[0], 1e-5);
+    expect_close(1.0 - x1_max, inv_problem.range_min[1], 1e-5);
+    expect_close(1.0 - x1_min, inv_problem.range_max[1], 1e-5);
+    EXPECT_LE(inv_problem.range_min[0], inv_problem.solution[0]);
+    EXPECT_GE(inv_problem.range_max[0], inv_problem.solution[0]);
 }
 
 TEST_F(InverseTest, WithoutRangeTheRangesAreZero) {
