@@ -44,6 +44,16 @@ extern double kg_per_mole_water;  // kg per mole of water, gfw of H2O / 1000; se
 // block with stagnant layers); the pass then leaves mixes unsorted during transport. False at
 // start and after init_consistency.
 extern bool keep_mix_order;
+// What the thermodynamic part of the last consistency pass (sorting the stores, species and
+// phase reactions) saw when it ran without any message. That part depends on the stores
+// alone, so the next pass skips it while no database block was read and no store grew. The
+// engine keeps this record with the stores between runs.
+struct thermo_pass_record {
+    bool valid = false;         // a pass ran that part without a message
+    long database_blocks = 0;   // database_blocks_read() then
+    std::size_t sizes[5] = {};  // sizes of the element, species, master, phase, logk tables
+};
+extern thermo_pass_record last_thermo_pass;  // invalid at start and after init_consistency
 
 // Sets kg_per_mole_water and keep_mix_order to their start values.
 void init_consistency();

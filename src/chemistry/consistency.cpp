@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "chemistry/chemistry.h"
+#include "input/input.h"
 #include "messages/messages.h"
 #include "output/output.h"
 #include "reactions/reactions.h"
@@ -18,6 +19,7 @@ namespace vorlian {
 std::vector<completion_step> entity_completion_steps;
 double kg_per_mole_water = 0.018015;
 bool keep_mix_order = false;
+thermo_pass_record last_thermo_pass;
 
 namespace {
 
@@ -166,11 +168,17 @@ void check_species_balance() {
         species& s = *sp;
         s.primary_master = nullptr;
         s.secondary_master = nullptr;
-        if (s.check_balance) {
+        // A balance found once holds until the record is redefined (which clears the flag):
+        // the check reads only the equation's species names and coefficients. Every
+        // simulation of a run, and every run of an engine, would otherwise parse every
+        // formula of the database again.
+        if (s.check_balance && !s.balance_checked) {
             load_species_reaction(s);
             if (!check_equation_balance(true)) {
                 input_error(
                     format_message("Equation for species %s does not balance.", s.name.c_str()));
+            } else {
+                s.balance_checked = true;
             }
         }
     }
@@ -358,6 +366,7 @@ void apply_balance_compositions() {
 void init_consistency() {
     kg_per_mole_water = 0.018015;
     keep_mix_order = false;
+    last_thermo_pass = thermo_pass_record{};
 }
 
 void add_entity_completion_step(const int slot, void (*run)()) {
@@ -527,11 +536,13 @@ void consistency_species() {
 void consistency_phases() {
     for (const std::unique_ptr<phase>& pp : phase_table) {
         phase& p = *pp;
-        if (p.check_balance) {
+        if (p.check_balance && !p.balance_checked) {
             load_phase_reaction(p);
             if (!check_equation_balance(false)) {
                 input_error(
                     format_message("Equation for phase %s does not balance.", p.name.c_str()));
+            } else {
+                p.balance_checked = true;
             }
         }
         select_log_k(p.log_k_data, p.reaction);
@@ -711,8 +722,55 @@ void consistency_final_checks() {
     }
 }
 
-bool consistency_pass() {
+namespace {
+
+thermo_pass_record thermo_state_now() {
+    thermo_pass_record now;
+    now.valid = true;
+    now.database_blocks = database_blocks_read();
+    now.sizes[0] = element_table.size();
+    now.sizes[1] = species_table.size();
+    now.sizes[2] = master_table.size();
+    now.sizes[3] = phase_table.size();
+    now.sizes[4] = logk_table.size();
+    return now;
+}
+
+bool same_thermo_state(const thermo_pass_record& a, const thermo_pass_record& b) {
+    if (!a.valid || !b.valid || a.database_blocks != b.database_blocks) {
+        return false;
+    }
+    for (int i = 0; i < 5; ++i) {
+        if (a.sizes[i] != b.sizes[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Sorts the stores and rewrites the species and phase reactions, unless the last pass did
+// so without a message on the same stores: then every result would be the same again (the
+// sorts find the tables sorted, the rewritten reactions equal those kept), and only the
+// messages of a pass that gave some must be given again.
+void thermo_part() {
+    const thermo_pass_record before = thermo_state_now();
+    if (same_thermo_state(before, last_thermo_pass)) {
+        return;
+    }
+    const int messages_before = warning_count + input_error_count + parse_error_count;
+    last_thermo_pass = thermo_pass_record{};
     sort_thermo_tables();
+    consistency_species();
+    consistency_phases();
+    if (warning_count + input_error_count + parse_error_count == messages_before) {
+        last_thermo_pass = thermo_state_now();
+    }
+}
+
+}  // namespace
+
+bool consistency_pass() {
+    thermo_part();
     pp_assemblage_sort();
     s_s_assemblage_sort();
     exchange_sort();
@@ -725,8 +783,6 @@ bool consistency_pass() {
     gas_phase_sort();
     kinetics_sort();
 
-    consistency_species();
-    consistency_phases();
     run_completion_steps(completion_isotope_masters);
 
     // Without element weights for H and O the earlier value stays, so that no caller divides

@@ -174,6 +174,8 @@ struct species {
     elt_list composition;                         // elements of the formula; empty = not tabulated
     std::optional<elt_list> balance_composition;  // valence-state composition of -mole_balance
     bool check_balance = true;                    // the consistency pass tests the equation
+    bool balance_checked = false;        // a consistency pass found the equation balanced; the
+                                         // check depends only on the record, so it is not repeated
     struct reaction reaction;            // defining reaction as read; token 0 is this species
     struct reaction secondary_reaction;  // in terms of secondary master species
     struct reaction model_reaction;      // rewritten to species in the current model
@@ -201,6 +203,7 @@ struct phase {
     int phase_type = type_solid;          // type_solid or type_ex
     elt_list composition;                 // elements of the formula
     bool check_balance = true;            // the consistency pass tests the equation
+    bool balance_checked = false;         // found balanced by a consistency pass (see species)
     struct reaction reaction;  // dissolution; token 0 stands for the phase (coef -1) and holds
                                // the species of token 1 so that it is never empty
     struct reaction secondary_reaction;  // in terms of secondary master species

@@ -50,32 +50,6 @@ namespace {
 
 engine* live_engine = nullptr;  // the one engine of the process, or null
 
-// Blocks whose data stay in the thermodynamic stores; every other keyword fills state that a
-// run resets.
-bool is_database_keyword(const int index) {
-    switch (index) {
-        case keyword_eof:
-        case keyword_end:
-        case keyword_database:
-        case keyword_solution_species:
-        case keyword_solution_master_species:
-        case keyword_phases:
-        case keyword_exchange_species:
-        case keyword_exchange_master_species:
-        case keyword_surface_species:
-        case keyword_surface_master_species:
-        case keyword_llnl_aqueous_model_parameters:
-        case keyword_llnl_aqueous_model:
-        case keyword_named_analytical_expression:
-        case keyword_named_analytical_expressions:
-        case keyword_named_expressions:
-        case keyword_named_log_k:
-            return true;
-        default:
-            return false;
-    }
-}
-
 void store_sizes(std::size_t (&sizes)[6]) {
     sizes[0] = element_table.size();
     sizes[1] = species_table.size();
@@ -330,8 +304,11 @@ void reset_keeping_stores() {
     auto bdh = std::move(llnl_bdh);
     auto bdot = std::move(llnl_bdot);
     auto co2 = std::move(llnl_co2_coefs);
+    const thermo_pass_record thermo_pass = last_thermo_pass;
 
     init_all();
+
+    last_thermo_pass = thermo_pass;
 
     element_table = std::move(elements);
     element_map = std::move(element_index);

@@ -530,6 +530,7 @@ int read_site_master_block(const int type) {
         psi->composition = elt_list{elt_list_entry{element_store(psi_name), 1.0}};
         psi->species_type = type_surf_psi;
         psi->reaction = reaction{};
+        psi->balance_checked = false;
         psi->reaction.token = {reaction_token{psi, -1.0}, reaction_token{psi, 1.0}};
         master* const pm = master_define(psi_name);
         pm->master_type = type_surf_psi;

@@ -114,6 +114,15 @@ extern int keyword_blocks_read[keyword_count];         // blocks read per keywor
 // harness lowers it; init_input sets it to max_input_count.
 extern int input_count_limit;
 
+// Whether a keyword's block holds thermodynamic data (the database blocks: species, master
+// species, phases, named expressions, the b-dot model tables) or only marks the structure
+// (END, the end of the file, DATABASE). Every other block fills state of one run.
+bool is_database_keyword(int index);
+
+// Number of database blocks (is_database_keyword, not counting END and the end of the file)
+// read since init_input.
+long database_blocks_read();
+
 // Reads logical lines from `stream` until one holds more than white space and comment; fills
 // `line` and `line_save` and classifies it. At the end of the stream returns line_end_of_file
 // and sets next_keyword to 0. A read error is a stopping error.

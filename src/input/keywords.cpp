@@ -41,6 +41,40 @@ void skip_unknown_input() {
 
 }  // namespace
 
+bool is_database_keyword(const int index) {
+    switch (index) {
+        case keyword_eof:
+        case keyword_end:
+        case keyword_database:
+        case keyword_solution_species:
+        case keyword_solution_master_species:
+        case keyword_phases:
+        case keyword_exchange_species:
+        case keyword_exchange_master_species:
+        case keyword_surface_species:
+        case keyword_surface_master_species:
+        case keyword_llnl_aqueous_model_parameters:
+        case keyword_llnl_aqueous_model:
+        case keyword_named_analytical_expression:
+        case keyword_named_analytical_expressions:
+        case keyword_named_expressions:
+        case keyword_named_log_k:
+            return true;
+        default:
+            return false;
+    }
+}
+
+long database_blocks_read() {
+    long count = 0;
+    for (int i = 0; i < keyword_count; ++i) {
+        if (is_database_keyword(i) && i != keyword_end && i != keyword_eof) {
+            count += keyword_blocks_read[i];
+        }
+    }
+    return count;
+}
+
 int keyword_lookup(const std::string& word) {
     const auto found = keyword_map.find(str_tolower(word));
     return found == keyword_map.end() ? -1 : found->second;

@@ -151,6 +151,26 @@ TEST_F(EngineRun, DatabaseDataRedefinedByAnInputLastOnlyForThatRun) {
     EXPECT_EQ(again.output, plain.output);
 }
 
+// The consistency pass skips the database part while no database block was read since it
+// last ran; a block read in a later simulation of the same run must take effect there.
+TEST_F(EngineRun, DatabaseBlockInALaterSimulationTakesEffect) {
+    const engine_handle e = new_engine();
+    ASSERT_EQ(load_database_file(*e, source_path("tests/data/test.dat")).status, engine_complete);
+    const std::string solution = "SOLUTION 1\n    units mmol/kgw\n    pH 7\n    Na 10\n    Cl 10\n";
+    const run_result r = run_input_text(
+        *e, solution + "SELECTED_OUTPUT\n    -molalities Na+\nEND\n" +
+                "SOLUTION_SPECIES\nNa+ + Cl- = NaCl\n    log_k 5.0\nEND\n" + solution + "END\n");
+    ASSERT_EQ(r.status, engine_complete) << r.output;
+    ASSERT_EQ(r.selected.rows.size(), 2u);
+    // Without the complex nearly all sodium is Na+; with K = 1e5 for Na+ + Cl- = NaCl the
+    // free ions satisfy m(Na+) m(Cl-) g^2 = m(NaCl) / 1e5, about 0.01 / 1e5: m(Na+) near 3e-4.
+    const double free_before = number_at(r.selected, 0, "m_Na+");
+    const double free_after = number_at(r.selected, 1, "m_Na+");
+    expect_close(0.01, free_before, 0.05);
+    EXPECT_LT(free_after, 1e-3);
+    EXPECT_GT(free_after, 1e-4);
+}
+
 TEST_F(EngineRun, StoppingErrorIsAStatusAndTheEngineGoesOn) {
     const engine_handle e = new_engine();
     ASSERT_EQ(load_database_file(*e, source_path("tests/data/test.dat")).status, engine_complete);
