@@ -25,7 +25,8 @@ import os
 
 from . import _engine
 
-__all__ = ["Engine", "Result", "Message", "VorlianError", "find_default_database"]
+__all__ = ["Engine", "Result", "Message", "VorlianError", "find_default_database",
+           "process_engine"]
 
 
 class Message:
@@ -164,3 +165,23 @@ class Engine:
     def __exit__(self, *exc):
         self.close()
         return False
+
+
+_process_engine = None  # the engine of process_engine(), with the database it loaded
+
+
+def process_engine(database=None):
+    """The engine of this process, created with `database` (None: the default) on the first
+    call and returned again by later calls, so that a worker of a cluster loads its database
+    once however many tasks it runs. A call naming another database replaces the engine. Use it
+    from one thread at a time (Dask workers: one thread per worker process)."""
+    global _process_engine
+    wanted = find_default_database() if database is None else os.fspath(database)
+    if _process_engine is not None and _process_engine[1] == wanted:
+        return _process_engine[0]
+    if _process_engine is not None:
+        _process_engine[0].close()
+        _process_engine = None
+    engine = Engine(wanted)
+    _process_engine = (engine, wanted)
+    return engine

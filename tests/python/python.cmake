@@ -1,6 +1,6 @@
 # The Python module's tests, run with the interpreter the module was built for. Without the
 # module (no pybind11 or Python headers) each test reports why it is skipped.
-set(python_tests engine)
+set(python_tests engine monte_carlo)
 foreach(name ${python_tests})
     if(TARGET vorlian_python)
         add_test(NAME python.${name}
