@@ -111,8 +111,16 @@ def local_client(workers):
     from dask.distributed import Client, LocalCluster
 
     cluster = LocalCluster(n_workers=workers, threads_per_worker=1, processes=True,
-                           dashboard_address=None)
+                           host="127.0.0.1", dashboard_address=None)
     return Client(cluster)
+
+
+def close(client):
+    """Closes the client, then the local cluster it started (if any)."""
+    cluster = client.cluster
+    client.close()
+    if cluster is not None:
+        cluster.close()
 
 
 def summary(results):
@@ -150,10 +158,12 @@ def main(argv=None):
             client = Client(args.scheduler, scheduler_file=args.scheduler_file)
         else:
             client = local_client(args.workers)
-        with client:
+        try:
             workers = len(client.scheduler_info()["workers"])
             start = time.perf_counter()
             results = run_dask(client, samples, args.batch, args.database)
+        finally:
+            close(client)
         where = "%d Dask workers" % workers
     elapsed = time.perf_counter() - start
     print(summary(results))

@@ -7,6 +7,10 @@ Exits 77 (skipped) when numpy, dask or distributed is missing."""
 import os
 import sys
 import unittest
+import warnings
+
+# The Debian dask/tornado pair warns about its own event loop set-up; not ours to fix.
+warnings.filterwarnings("ignore", category=DeprecationWarning, module="tornado")
 
 try:
     import numpy
@@ -33,10 +37,12 @@ class MonteCarloOnDask(unittest.TestCase):
     def setUpClass(cls):
         cls.samples = monte_carlo.draw_samples(200, seed=7)
         cls.serial = monte_carlo.run_serial(cls.samples, batch_size=25)
-        with monte_carlo.local_client(2) as client:
+        client = monte_carlo.local_client(2)
+        try:
             cls.workers = len(client.scheduler_info()["workers"])
             cls.parallel = monte_carlo.run_dask(client, cls.samples, batch_size=25)
-            client.cluster.close()
+        finally:
+            monte_carlo.close(client)
 
     def test_two_workers_give_the_serial_numbers(self):
         self.assertEqual(self.workers, 2)
