@@ -218,6 +218,8 @@ double eval_chemistry_function(const int kind) {
             return rate_time;
         case tok_mu:
             return basic_mu();
+        case tok_osmotic:
+            return basic_osmotic();
         case tok_alk:
             return basic_alk();
         case tok_charge_balance:
@@ -1026,6 +1028,10 @@ double basic_edl(const std::string& quantity, const std::string* surface_name) {
         sum += std::pow(10.0, s->log_molal) * (record->mass_water + mass_water_aq * g) * coef;
     }
     return sum;
+}
+
+double basic_osmotic() {
+    return osmotic_coefficient();
 }
 
 double basic_mu() {

@@ -122,6 +122,7 @@ enum basic_token_kind : int {
     tok_misc2,
     tok_mol,
     tok_mu,
+    tok_osmotic,
     tok_parm,
     tok_percent_error,
     tok_rxn,
@@ -320,6 +321,8 @@ double basic_sum_s_s(const std::string& s_s_name, const std::string* element);
 double basic_surf(const std::string& element, const std::string* surface_name);
 double basic_edl(const std::string& quantity, const std::string* surface_name);
 double basic_mu();
+// OSMOTIC: the osmotic coefficient of the solution (the Pitzer value with the Pitzer model).
+double basic_osmotic();
 double basic_alk();
 double basic_charge_balance();
 double basic_percent_error();

@@ -108,6 +108,7 @@ const keyword_entry keyword_entries[] = {
     {"misc2", tok_misc2},
     {"mol", tok_mol},
     {"mu", tok_mu},
+    {"osmotic", tok_osmotic},
     {"parm", tok_parm},
     {"percent_error", tok_percent_error},
     {"rxn", tok_rxn},

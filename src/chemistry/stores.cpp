@@ -31,6 +31,14 @@ std::vector<double> llnl_adh;
 std::vector<double> llnl_bdh;
 std::vector<double> llnl_bdot;
 std::vector<double> llnl_co2_coefs;
+std::vector<pitzer_parameter> pitzer_parameters;
+pitzer_terms pitzer_aphi{};
+bool pitzer_aphi_given = false;
+bool pitzer_defined = false;
+bool pitzer_e_theta_on = true;
+bool pitzer_range_given = false;
+double pitzer_temperature_min = 0.0;
+double pitzer_temperature_max = 0.0;
 
 namespace {
 
@@ -90,6 +98,14 @@ void init_chemistry_stores() {
     llnl_bdh.clear();
     llnl_bdot.clear();
     llnl_co2_coefs.clear();
+    pitzer_parameters.clear();
+    pitzer_aphi = pitzer_terms{};
+    pitzer_aphi_given = false;
+    pitzer_defined = false;
+    pitzer_e_theta_on = true;
+    pitzer_range_given = false;
+    pitzer_temperature_min = 0.0;
+    pitzer_temperature_max = 0.0;
     work_elt_list.clear();
     paren_depth = 0;
     work_reaction_clear();

@@ -64,6 +64,33 @@ enum activity_model_code : int {
     activity_model_water = 9,        // water
 };
 
+// Kinds of Pitzer interaction parameters (`pitzer_parameter::kind`), each with the number of
+// species it joins.
+enum pitzer_kind : int {
+    pitzer_beta0 = 0,   // cation-anion, beta(0)
+    pitzer_beta1 = 1,   // cation-anion, beta(1)
+    pitzer_beta2 = 2,   // cation-anion, beta(2)
+    pitzer_cphi = 3,    // cation-anion, C-phi
+    pitzer_alpha = 4,   // cation-anion, alpha1 and alpha2 of beta(1) and beta(2)
+    pitzer_theta = 5,   // two cations or two anions, theta
+    pitzer_psi = 6,     // two cations and an anion, or two anions and a cation, psi
+    pitzer_lambda = 7,  // neutral species with an ion or a neutral species, lambda
+    pitzer_zeta = 8,    // neutral species, cation and anion, zeta
+    pitzer_kind_count = 9,
+};
+
+// Five-term temperature function of a Pitzer parameter, the form of the log K expression:
+// p(T) = a1 + a2 T + a3 / T + a4 log10(T) + a5 / T^2, T in kelvin. A parameter given as one
+// number has a1 only.
+using pitzer_terms = std::array<double, 5>;
+
+// One line of PITZER_PARAMETERS.
+struct pitzer_parameter {
+    int kind = pitzer_beta0;           // a pitzer_kind
+    std::vector<std::string> species;  // species names with canonical charge, "Ca+2", "CO2"
+    pitzer_terms terms{};              // temperature function; for alpha: alpha1, alpha2, 0...
+};
+
 // Units in which an enthalpy was written (`delta_h_units`); the value is stored in kJ/mol.
 enum delta_h_unit : int {
     delta_h_kcal = 0,
@@ -272,6 +299,17 @@ extern std::vector<double> llnl_adh;           // Debye-Hueckel A per temperatur
 extern std::vector<double> llnl_bdh;           // Debye-Hueckel B per temperature
 extern std::vector<double> llnl_bdot;          // b-dot per temperature
 extern std::vector<double> llnl_co2_coefs;     // the five coefficients of the CO2 model
+// PITZER_PARAMETERS (Pitzer activity model); empty, and the model off, until the block is read.
+extern std::vector<pitzer_parameter> pitzer_parameters;  // in input order; a later line for the
+                                                         // same kind and species replaces one
+extern pitzer_terms pitzer_aphi;       // Debye-Hueckel A-phi of the osmotic coefficient
+extern bool pitzer_aphi_given;         // -aphi was read; else A-phi follows from the solver's A
+extern bool pitzer_defined;            // a PITZER_PARAMETERS block has been read: aqueous species
+                                       // take Pitzer activity coefficients
+extern bool pitzer_e_theta_on;         // the electrostatic mixing terms are used; true at start
+extern bool pitzer_range_given;        // -temperature_range was read
+extern double pitzer_temperature_min;  // lowest temperature of the parameters, degrees C; 0
+extern double pitzer_temperature_max;  // highest temperature of the parameters, degrees C; 0
 // Working buffers of the formula parser and of reaction building; empty at start.
 extern elt_list work_elt_list;              // elements appended by get_elts_in_species
 extern int paren_depth;                     // parenthesis depth of the formula being parsed; 0

@@ -89,7 +89,8 @@ enum keyword_index : int {
     keyword_calculate_values = 55,
     keyword_isotope_ratios = 56,
     keyword_isotope_alphas = 57,
-    keyword_count = 58,
+    keyword_pitzer_parameters = 58,
+    keyword_count = 59,
 };
 
 // A block reader is called with the keyword line in the buffers and returns after it has read

@@ -16,6 +16,9 @@ int read_phases_block();
 int read_named_expressions_block();
 int read_llnl_aqueous_model_block();
 
+// Reader of PITZER_PARAMETERS (pitzer_block.cpp); turns the Pitzer activity model on.
+int read_pitzer_parameters_block();
+
 // Reader of SOLUTION (solution_reader.cpp); sorts the solution table when it is done.
 int read_solution_block();
 

@@ -64,6 +64,7 @@ const char* const keyword_table_names[keyword_count] = {
     "calculate_values",
     "isotope_ratios",
     "isotope_alphas",
+    "pitzer_parameters",
 };
 
 }  // namespace vorlian

@@ -200,6 +200,7 @@ void init_input() {
     keyword_readers[keyword_named_log_k] = read_named_expressions_block;
     keyword_readers[keyword_llnl_aqueous_model_parameters] = read_llnl_aqueous_model_block;
     keyword_readers[keyword_llnl_aqueous_model] = read_llnl_aqueous_model_block;
+    keyword_readers[keyword_pitzer_parameters] = read_pitzer_parameters_block;
 }
 
 }  // namespace vorlian

@@ -42,6 +42,7 @@ struct selected_output_settings {
     bool water = false;
     bool charge_balance = false;
     bool percent_error = false;
+    bool osmotic = false;                          // -osmotic_coefficient: column "osmotic"
     bool high_precision = false;                   // 20-wide cells with 12 digits
     bool inverse = true;                           // inverse-modeling columns
     bool user_punch = true;                        // USER_PUNCH columns

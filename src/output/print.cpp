@@ -482,6 +482,9 @@ int print_solution_composition() {
     std::fprintf(output_file, "\n");
 
     print_centered_heading("Description of solution");
+    if (pitzer_defined) {
+        std::fprintf(output_file, "%45s%s\n", "Activity model: ", "Pitzer");
+    }
     const auto constraint_text = [](const unknown* u, const bool pe_line) {
         if (u == nullptr) {
             std::fprintf(output_file, "\n");
@@ -505,6 +508,9 @@ int print_solution_composition() {
     const double water_log_act = water_species != nullptr ? water_species->log_act : 0.0;
     std::fprintf(output_file, "%45s%7.3f\n",
                  "Activity of water  = ", std::pow(10.0, water_log_act));
+    if (pitzer_defined) {
+        std::fprintf(output_file, "%45s%7.3f\n", "Osmotic coefficient  = ", pitzer_osmotic);
+    }
     std::fprintf(output_file, "%45s%11.3e\n", "Ionic strength  = ", mu_x);
     std::fprintf(output_file, "%45s%11.3e\n", "Mass of water (kg)  = ", mass_water_aq);
     if (alkalinity_unknown == nullptr) {

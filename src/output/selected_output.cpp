@@ -85,54 +85,55 @@ void add_plain_names(std::vector<std::string>& list, const std::vector<std::stri
 
 int read_selected_output_block() {
     static const std::vector<std::string> options = {
-        "file",                // 0
-        "totals",              // 1
-        "molalities",          // 2
-        "mol",                 // 3
-        "activities",          // 4
-        "equilibrium_phases",  // 5
-        "pure_phases",         // 6
-        "equilibria",          // 7
-        "equilibrium",         // 8
-        "pure",                // 9
-        "saturation_indices",  // 10
-        "si",                  // 11
-        "gases",               // 12
-        "kinetic_reactants",   // 13
-        "kinetics",            // 14
-        "kin",                 // 15
-        "solid_solutions",     // 16
-        "isotopes",            // 17
-        "calculate_values",    // 18
-        "inverse_modeling",    // 19
-        "inverse",             // 20
-        "reset",               // 21
-        "simulation",          // 22
-        "sim",                 // 23
-        "state",               // 24
-        "solution",            // 25
-        "soln",                // 26
-        "distance",            // 27
-        "dist",                // 28
-        "time",                // 29
-        "step",                // 30
-        "reaction",            // 31
-        "rxn",                 // 32
-        "temperature",         // 33
-        "temp",                // 34
-        "ph",                  // 35
-        "pe",                  // 36
-        "alkalinity",          // 37
-        "alk",                 // 38
-        "ionic_strength",      // 39
-        "mu",                  // 40
-        "water",               // 41
-        "charge_balance",      // 42
-        "percent_error",       // 43
-        "high_precision",      // 44
-        "user_punch",          // 45
-        "selected_output",     // 46
-        "selected_out",        // 47
+        "file",                 // 0
+        "totals",               // 1
+        "molalities",           // 2
+        "mol",                  // 3
+        "activities",           // 4
+        "equilibrium_phases",   // 5
+        "pure_phases",          // 6
+        "equilibria",           // 7
+        "equilibrium",          // 8
+        "pure",                 // 9
+        "saturation_indices",   // 10
+        "si",                   // 11
+        "gases",                // 12
+        "kinetic_reactants",    // 13
+        "kinetics",             // 14
+        "kin",                  // 15
+        "solid_solutions",      // 16
+        "isotopes",             // 17
+        "calculate_values",     // 18
+        "inverse_modeling",     // 19
+        "inverse",              // 20
+        "reset",                // 21
+        "simulation",           // 22
+        "sim",                  // 23
+        "state",                // 24
+        "solution",             // 25
+        "soln",                 // 26
+        "distance",             // 27
+        "dist",                 // 28
+        "time",                 // 29
+        "step",                 // 30
+        "reaction",             // 31
+        "rxn",                  // 32
+        "temperature",          // 33
+        "temp",                 // 34
+        "ph",                   // 35
+        "pe",                   // 36
+        "alkalinity",           // 37
+        "alk",                  // 38
+        "ionic_strength",       // 39
+        "mu",                   // 40
+        "water",                // 41
+        "charge_balance",       // 42
+        "percent_error",        // 43
+        "high_precision",       // 44
+        "user_punch",           // 45
+        "selected_output",      // 46
+        "selected_out",         // 47
+        "osmotic_coefficient",  // 48
     };
     static const char* const element_warning =
         "Expected element name to begin with upper case letter.";
@@ -283,6 +284,9 @@ int read_selected_output_block() {
             case 45:
                 flag(punch.user_punch);
                 break;
+            case 48:
+                flag(punch.osmotic);
+                break;
             case 46:
             case 47: {
                 bool on = true;
@@ -391,6 +395,7 @@ void write_selected_output_headings() {
         {punch.water, "mass_H2O"},
         {punch.charge_balance, "charge"},
         {punch.percent_error, "pct_err"},
+        {punch.osmotic, "osmotic"},
     };
     for (const auto& id : identifiers) {
         if (id.on) {
@@ -778,6 +783,9 @@ void write_selected_output_row() {
         // No ions (pure water): the imbalance is 0 per cent, not 0/0.
         cell_g(solution_total_ions > 0.0 ? 100.0 * solution_charge_balance / solution_total_ions
                                          : 0.0);
+    }
+    if (punch.osmotic) {
+        cell_g(osmotic_coefficient());
     }
     for (const auto& entry : punch.totals) {
         cell_e(master_molality(entry.record));

@@ -87,6 +87,11 @@ bool compute_activity_coefficients(const double mu) {
     t.c_dh = -dh_a / (2.0 * rd);
 
     for (species* s : model_species) {
+        // The Pitzer model sets the aqueous species below; their previous activity
+        // coefficients are its starting point.
+        if (pitzer_defined && (s->species_type == type_aq || s->species_type == type_hplus)) {
+            continue;
+        }
         const double z2 = s->charge * s->charge;
         switch (s->activity_model) {
             case activity_model_b_mu:
@@ -153,6 +158,9 @@ bool compute_activity_coefficients(const double mu) {
                 s->dg = 0.0;
                 break;
         }
+    }
+    if (pitzer_defined) {
+        pitzer_activity_coefficients();
     }
     return true;
 }

@@ -399,6 +399,10 @@ void init_solver() {
     calc_tk = 298.15;
     dh_a = 0.0;
     dh_b = 0.0;
+    pitzer_osmotic = 1.0;
+    pitzer_ln_water_activity = 0.0;
+    pitzer_dphi_dmu = 0.0;
+    pitzer_forget_model();
     iterations = 0;
     debug_stream = nullptr;
     explicit_diffuse_layer = false;

@@ -1024,6 +1024,7 @@ void build_equations() {
         return;
     }
     lists = equation_lists{};
+    pitzer_forget_model();
     lists.sum1.reserve(500);
     lists.sum2.reserve(500);
     lists.jacob1.reserve(500);

@@ -433,8 +433,15 @@ int compute_residuals() {
                 bad = std::fabs(r) > t * mass_water_aq * mu_x;
                 break;
             case water_activity:
-                r = mass_water_aq * (std::pow(10.0, water_species->log_act) - 1.0) +
-                    0.017 * u.residual_sum;
+                if (pitzer_defined) {
+                    // ln a(H2O) = -phi M(H2O) sum m, times the mass of water; residual_sum
+                    // holds the moles of the solutes.
+                    r = mass_water_aq * ln10 * water_species->log_act +
+                        pitzer_osmotic * kg_per_mole_water * u.residual_sum;
+                } else {
+                    r = mass_water_aq * (std::pow(10.0, water_species->log_act) - 1.0) +
+                        0.017 * u.residual_sum;
+                }
                 bad = std::fabs(r) > t;
                 break;
             case hydrogen_mass: {
@@ -553,7 +560,21 @@ void assemble_newton_matrix() {
             at(mu_unknown, mass_oxygen_unknown) -= mu_x * mass_water_aq;
         }
     }
-    if (ah2o_unknown != nullptr) {
+    if (ah2o_unknown != nullptr && pitzer_defined) {
+        // Rows of the Pitzer water equation, phi taken as a function of the ionic strength.
+        const double factor = -pitzer_osmotic * kg_per_mole_water;
+        for (std::size_t j = 0; j < n; ++j) {
+            newton_matrix[static_cast<std::size_t>(ah2o_unknown->index) * cols + j] *= factor;
+        }
+        at(ah2o_unknown, ah2o_unknown) -= mass_water_aq;
+        if (mu_unknown != nullptr) {
+            at(ah2o_unknown, mu_unknown) -=
+                kg_per_mole_water * ah2o_unknown->residual_sum * pitzer_dphi_dmu;
+        }
+        if (mass_oxygen_unknown != nullptr) {
+            at(ah2o_unknown, mass_oxygen_unknown) -= ln10 * water_species->log_act * mass_water_aq;
+        }
+    } else if (ah2o_unknown != nullptr) {
         const double aw = std::pow(10.0, water_species->log_act);
         for (std::size_t j = 0; j < n; ++j) {
             newton_matrix[static_cast<std::size_t>(ah2o_unknown->index) * cols + j] *= -0.017;
@@ -652,6 +673,14 @@ void limit_and_apply_step() {
             case ionic_strength:
                 up = 100.0 * mu_x;
                 down = mu_x;
+                // Pitzer activity coefficients grow steeply with the ionic strength of a
+                // brine, and the Newton matrix follows them only along a tangent: a step
+                // that raises I by more than half (plus 0.5 mol/kg from dilute water) or
+                // lowers it by more than half is shortened, with all others in proportion.
+                if (pitzer_defined) {
+                    up = 0.5 * mu_x + 0.5;
+                    down = 0.5 * mu_x;
+                }
                 break;
             case hydrogen_mass:
                 up = ln_pe_step;

@@ -255,6 +255,50 @@ void compute_llnl_terms(double mu);
 // are missing. compute_llnl_terms must have been called for the current mu and temperature.
 void llnl_activity(species& s, double z2, double offset);
 
+// ---- Pitzer activity model (pitzer.cpp)
+// On when a PITZER_PARAMETERS block has been read (pitzer_defined): every aqueous species
+// of the model then takes its activity coefficient from the Pitzer equations, and the
+// activity of water follows from the osmotic coefficient. Exchange and surface species keep
+// their own conventions.
+
+// Global state (Pitzer model)
+extern double pitzer_osmotic;            // osmotic coefficient of the last evaluation; 1 at start
+extern double pitzer_ln_water_activity;  // ln a(H2O) = -phi M(H2O) sum m of it; 0 at start
+extern double pitzer_dphi_dmu;           // d(phi)/d(I) with molality ratios kept, kg/mol; 0
+
+// log_gamma and dg of every aqueous species of the model (types aq and H+) by the Pitzer
+// equations at the molalities of their current moles and mass_water_aq (during the iteration,
+// at the molalities the last Newton step aimed at), with the parameters of PITZER_PARAMETERS
+// at calc_tk; sets pitzer_osmotic, pitzer_ln_water_activity and pitzer_dphi_dmu. dg is moles
+// times d(ln gamma)/d(I) for all molalities changed in proportion. The first call after a
+// model rebuild checks the activity models and stops the run when b-dot data are mixed in
+// (check_activity_model_mix); a temperature outside -temperature_range stops it too. Uses dh_a
+// when -aphi is absent, so compute_activity_coefficients calls it last.
+void pitzer_activity_coefficients();
+
+// Stops the run when Pitzer parameters are defined together with b-dot data
+// (LLNL_AQUEOUS_MODEL_PARAMETERS tables, or species of the model with -llnl_gamma or
+// -co2_llnl_gamma): one activity model applies to a whole database.
+void check_activity_model_mix();
+
+// The osmotic coefficient of the solution of the last calculation: the Pitzer value with the
+// Pitzer model; otherwise the one implied by the activity of water,
+// phi = -ln a(H2O) / (M(H2O) sum m), 1 when the solution has no solutes.
+double osmotic_coefficient();
+
+// Drops the Pitzer terms built for the previous model; build_equations calls it.
+void pitzer_forget_model();
+
+// Harvie's Chebyshev approximation of the integral J(x) of the electrostatic mixing terms
+// and its derivative dJ/dx; J = J' = 0 for x <= 0.
+void pitzer_j(double x, double& j, double& j_prime);
+
+// The unsymmetrical mixing terms of two ions of charges `zi`, `zj` (same sign) at ionic
+// strength `ionic` (mol/kg) with Debye-Hueckel `aphi`: E-theta and its derivative with
+// respect to the ionic strength. Both 0 for equal charges or I near 0.
+void pitzer_e_theta(double zi, double zj, double aphi, double ionic, double& e_theta,
+                    double& e_theta_prime);
+
 // ---- Newton-Raphson iteration (newton.cpp)
 
 // Solves the current model. Returns true on convergence; false when the iteration limit

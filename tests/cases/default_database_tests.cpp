@@ -33,68 +33,10 @@ const std::string& default_database() {
 // One row of the selected-output file: column heading -> value.
 using selected_row = std::map<std::string, double>;
 
-std::vector<std::string> split_tabs(const std::string& line) {
-    std::vector<std::string> cells;
-    std::size_t start = 0;
-    while (start <= line.size()) {
-        std::size_t end = line.find('\t', start);
-        if (end == std::string::npos) {
-            end = line.size();
-        }
-        std::string cell = line.substr(start, end - start);
-        const std::size_t first = cell.find_first_not_of(' ');
-        const std::size_t last = cell.find_last_not_of(' ');
-        cells.push_back(first == std::string::npos ? std::string()
-                                                   : cell.substr(first, last - first + 1));
-        start = end + 1;
-    }
-    return cells;
-}
-
-// Parses a selected-output file: a heading line, then one row per calculation.
-std::vector<selected_row> parse_selected_output(const std::string& text) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos) {
-            end = text.size();
-        }
-        lines.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    std::vector<selected_row> rows;
-    if (lines.empty()) {
-        return rows;
-    }
-    const std::vector<std::string> headings = split_tabs(lines[0]);
-    for (std::size_t i = 1; i < lines.size(); ++i) {
-        const std::vector<std::string> cells = split_tabs(lines[i]);
-        selected_row row;
-        for (std::size_t j = 0; j < headings.size() && j < cells.size(); ++j) {
-            if (!headings[j].empty()) {
-                row[headings[j]] = std::strtod(cells[j].c_str(), nullptr);
-            }
-        }
-        if (!row.empty()) {
-            rows.push_back(row);
-        }
-    }
-    return rows;
-}
-
 // Runs `input` on the default database and returns the rows of "selected.out"; the run must
 // end with exit code 0 and without an error message.
 std::vector<selected_row> run_on_default_database(const std::string& input) {
-    std::string directory;
-    const program_run run = run_vorlian(input, default_database(), &directory);
-    EXPECT_EQ(0, run.exit_code) << run.screen;
-    EXPECT_EQ(std::string::npos, run.output.find("ERROR")) << run.output;
-    const std::vector<selected_row> rows =
-        parse_selected_output(read_file(directory + "/selected.out"));
-    std::error_code ignored;
-    std::filesystem::remove_all(directory, ignored);
-    return rows;
+    return run_for_selected_output(input, default_database());
 }
 
 double column(const selected_row& row, const std::string& name) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <sstream>
@@ -196,6 +197,75 @@ int count_of(const std::string& text, const std::string& what) {
         ++n;
     }
     return n;
+}
+
+namespace {
+
+std::vector<std::string> split_tab_cells(const std::string& line) {
+    std::vector<std::string> cells;
+    std::size_t start = 0;
+    while (start <= line.size()) {
+        std::size_t end = line.find('\t', start);
+        if (end == std::string::npos) {
+            end = line.size();
+        }
+        std::string cell = line.substr(start, end - start);
+        const std::size_t first = cell.find_first_not_of(' ');
+        const std::size_t last = cell.find_last_not_of(' ');
+        cells.push_back(first == std::string::npos ? std::string()
+                                                   : cell.substr(first, last - first + 1));
+        start = end + 1;
+    }
+    return cells;
+}
+
+}  // namespace
+
+std::vector<numeric_row> parse_selected_output(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) {
+            end = text.size();
+        }
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    std::vector<numeric_row> rows;
+    if (lines.empty()) {
+        return rows;
+    }
+    const std::vector<std::string> headings = split_tab_cells(lines[0]);
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        const std::vector<std::string> cells = split_tab_cells(lines[i]);
+        numeric_row row;
+        for (std::size_t j = 0; j < headings.size() && j < cells.size(); ++j) {
+            if (!headings[j].empty()) {
+                row[headings[j]] = std::strtod(cells[j].c_str(), nullptr);
+            }
+        }
+        if (!row.empty()) {
+            rows.push_back(row);
+        }
+    }
+    return rows;
+}
+
+std::vector<numeric_row> run_for_selected_output(const std::string& input,
+                                                 const std::string& database, std::string* output) {
+    std::string directory;
+    const program_run run = run_vorlian(input, database, &directory);
+    EXPECT_EQ(0, run.exit_code) << run.screen;
+    EXPECT_EQ(std::string::npos, run.output.find("ERROR")) << run.output;
+    if (output != nullptr) {
+        *output = run.output;
+    }
+    const std::vector<numeric_row> rows =
+        parse_selected_output(read_file(directory + "/selected.out"));
+    std::error_code ignored;
+    std::filesystem::remove_all(directory, ignored);
+    return rows;
 }
 
 }  // namespace vorlian

@@ -73,6 +73,21 @@ std::vector<selected_row> selected_output_rows();
 // The number in the column `heading` of `row`; NaN and a failure when there is no such column.
 double cell(const selected_row& row, const std::string& heading);
 
+// One row of a selected-output file read as numbers: heading -> value.
+using numeric_row = std::map<std::string, double>;
+
+// Parses the text of a selected-output file: a heading line, then one row per calculation;
+// cells that are not numbers read as 0.
+std::vector<numeric_row> parse_selected_output(const std::string& text);
+
+// Runs `input` on the database text `database` (run_vorlian); the run must end with exit code
+// 0 and without an error message, else failures are added. Returns the rows of
+// "selected.out"; `output` (may be null) receives the output file. The scratch directory is
+// removed.
+std::vector<numeric_row> run_for_selected_output(const std::string& input,
+                                                 const std::string& database,
+                                                 std::string* output = nullptr);
+
 // How often `what` stands in `text`, without overlaps.
 int count_of(const std::string& text, const std::string& what);
 

@@ -77,6 +77,28 @@ struct data0_set {
 // `message` then names the line number and the problem.
 bool read_data0(const std::string& text, data0_set& data, std::string& message);
 
+// ---- Text of data0 files (read_data0.cpp), shared by the readers of the data0 sections.
+
+// The lines of `text`, split at line feeds, with carriage returns removed.
+std::vector<std::string> split_lines(const std::string& text);
+
+// The white-space separated words of `text`.
+std::vector<std::string> split_words(const std::string& text);
+
+// Reads the whole of `word` as a real; false when it is not one.
+bool to_double(const std::string& word, double& value);
+
+bool starts_with(const std::string& text, const std::string& prefix);
+
+// True for a data0 block separator line ("+----").
+bool is_separator(const std::string& line);
+
+// `text` without leading and trailing white space.
+std::string trimmed(std::string text);
+
+// "data0 line N: problem" for the line at index `index`.
+std::string line_message(std::size_t index, const std::string& problem);
+
 // True when `value` marks a grid temperature without data.
 bool is_missing(double value);
 

@@ -12,16 +12,6 @@
 
 namespace vorlian {
 
-namespace {
-
-// data0 writes 500.0000 where a grid temperature has no data.
-constexpr double no_data_value = 500.0;
-
-struct line_cursor {
-    std::vector<std::string> lines;  // the file split at line feeds, carriage returns removed
-    std::size_t next = 0;            // index of the next line to read
-};
-
 std::vector<std::string> split_lines(const std::string& text) {
     std::vector<std::string> lines;
     std::string current;
@@ -75,6 +65,16 @@ std::string trimmed(std::string text) {
 std::string line_message(std::size_t index, const std::string& problem) {
     return format_message("data0 line %zu: %s", index + 1, problem.c_str());
 }
+
+namespace {
+
+// data0 writes 500.0000 where a grid temperature has no data.
+constexpr double no_data_value = 500.0;
+
+struct line_cursor {
+    std::vector<std::string> lines;  // the file split at line feeds, carriage returns removed
+    std::size_t next = 0;            // index of the next line to read
+};
 
 // Reads `count` numbers from the lines after `index`; they may spread over several lines.
 bool read_numbers(const std::vector<std::string>& lines, std::size_t& index, std::size_t count,
