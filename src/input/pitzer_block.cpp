@@ -5,9 +5,9 @@
 #include <cmath>
 
 #include "chemistry/chemistry.h"
-#include "driver/driver.h"
 #include "input/input.h"
 #include "input/internal.h"
+#include "messages/messages.h"
 #include "support/support.h"
 
 namespace vorlian {

@@ -11,7 +11,7 @@
 #include <unordered_map>
 
 #include "chemistry/chemistry.h"
-#include "driver/driver.h"
+#include "messages/messages.h"
 #include "solver/internal.h"
 #include "support/support.h"
 
