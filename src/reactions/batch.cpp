@@ -772,6 +772,11 @@ bool assemble_step(const double step_fraction) {
     if (const temperature* t = use.temperature.ptr) {
         sys.temp_c = reaction_step_temperature(*t, reaction_step);
     }
+    // A transport cell whose solids hold heat reacts at the cell's temperature, not at that
+    // of the water that just arrived.
+    if (temperature_forced) {
+        sys.temp_c = forced_temp_c;
+    }
 
     dissolve_for_absent_elements(sys);
     warn_about_absent_elements();

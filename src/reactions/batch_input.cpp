@@ -22,6 +22,8 @@ double step_amount = 0.0;
 double kinetic_time = 0.0;
 double cumulative_start_time = 0.0;
 double current_simulation_time = 0.0;
+bool temperature_forced = false;
+double forced_temp_c = 25.0;
 
 namespace {
 
@@ -505,6 +507,8 @@ void init_reactions() {
     kinetic_time = 0.0;
     cumulative_start_time = 0.0;
     current_simulation_time = 0.0;
+    temperature_forced = false;
+    forced_temp_c = 25.0;
     keyword_readers[keyword_mix] = read_mix_block;
     keyword_readers[keyword_reaction] = read_reaction_block;
     keyword_readers[keyword_reaction_temperature] = read_reaction_temperature_block;

@@ -76,6 +76,8 @@ extern double step_amount;              // moles of the irreversible reaction ad
 extern double kinetic_time;             // kinetic time of the step, s
 extern double cumulative_start_time;    // start time of the step (BASIC time functions), s
 extern double current_simulation_time;  // current simulation time, s
+extern bool temperature_forced;         // the next calculations use forced_temp_c; false
+extern double forced_temp_c;            // cell temperature set by transport, degrees C; 25
 
 // Block readers.
 int read_mix_block();

@@ -47,6 +47,9 @@ struct column {
     double m_im = 0.0;            // fraction of stagnant water entering the mobile cell
     std::vector<mix> user_mixes;  // MIX records of the user for the cells (several layers)
     std::vector<int> snapshots;   // snapshot numbers in use, deleted at the end
+    bool heat = false;            // temperatures differ: cells react at retarded temperatures
+    std::vector<double> g;        // heat mixing factors g[0..n] of one heat mixing run
+    int heat_runs = 0;            // heat mixing runs per mixing step; 0: no heat conduction
 };
 
 transport_cell& cell(const int c) {
@@ -81,6 +84,79 @@ void set_mix(const int number, const std::vector<mix_component>& components) {
     m.components = components;
     if (!existed) {
         mix_sort();
+    }
+}
+
+double temperature_of(const int n) {
+    int index = 0;
+    const solution* s = solution_bsearch(n, index);
+    return s != nullptr ? s->temp_c : 25.0;
+}
+
+// Temperature of the water of a mixture: the fraction-weighted mean of its solutions'
+// temperatures, as the mixture is assembled for the calculation.
+double mixed_temperature(const std::vector<mix_component>& parts) {
+    double sum = 0.0;
+    double weighted = 0.0;
+    for (const mix_component& p : parts) {
+        sum += p.fraction;
+        weighted += p.fraction * temperature_of(p.equilibrium_solution);
+    }
+    return sum != 0.0 ? weighted / sum : 25.0;
+}
+
+// Reacts cell `c` (its working set selected) whose water arrived, or was mixed, at
+// `water_temp`. The solids of the cell hold heat: with a retardation factor R (the heat
+// capacity of the cell over that of its water) the cell's temperature moves from its
+// previous value by 1/R of the way to the water's, which conserves heat, and the cell's
+// chemistry is calculated at that temperature.
+void react_at_cell_temperature(const column& col, const int c, const double water_temp,
+                               const double kinetic_time_step, const bool with_mix) {
+    if (!col.heat) {
+        react_cell(c, kinetic_time_step, with_mix);
+        return;
+    }
+    transport_cell& data = cell(c);
+    const double t = data.temp + (water_temp - data.temp) / tempr;
+    temperature_forced = true;
+    forced_temp_c = t;
+    react_cell(c, kinetic_time_step, with_mix);
+    temperature_forced = false;
+    data.temp = t;
+}
+
+// Heat conduction beyond the molecular diffusion that the water mixing carries: the heat
+// mixing runs of one mixing step, an explicit finite-difference step of the conduction
+// equation on the cell temperatures with the boundary solutions' temperatures, written
+// back to the cells and their solutions.
+void heat_mixing(const column& col) {
+    if (col.heat_runs <= 0) {
+        return;
+    }
+    const int n = col.n;
+    std::vector<double> t(static_cast<std::size_t>(n + 2), 0.0);
+    t[0] = temperature_of(0);
+    t[static_cast<std::size_t>(n + 1)] = temperature_of(n + 1);
+    for (int j = 1; j <= n; ++j) {
+        t[static_cast<std::size_t>(j)] = cell(j).temp;
+    }
+    std::vector<double> next = t;
+    for (int run = 0; run < col.heat_runs; ++run) {
+        for (int j = 1; j <= n; ++j) {
+            const std::size_t i = static_cast<std::size_t>(j);
+            const double before = col.g[i - 1];
+            const double after = col.g[i];
+            next[i] = (1.0 - before - after) * t[i] + after * t[i + 1] + before * t[i - 1];
+        }
+        t = next;
+    }
+    for (int j = 1; j <= n; ++j) {
+        const double value = t[static_cast<std::size_t>(j)];
+        cell(j).temp = value;
+        int index = 0;
+        if (solution* s = solution_bsearch(j, index)) {
+            s->temp_c = value;
+        }
     }
 }
 
@@ -138,16 +214,19 @@ void stagnant_exchange(column& col, const bool last) {
                 water_of(s, "Could not find immobile cell solution in TRANSPORT.");
             // Fractions of water volumes; the mix adds moles, so the partner's amounts are
             // scaled by the ratio of the water masses.
-            set_mix(j, {{snapshot_number(j), 1.0 - col.m_im},
-                        {snapshot_number(s), col.m_im * w_mobile / w_stag}});
+            const std::vector<mix_component> to_mobile = {
+                {snapshot_number(j), 1.0 - col.m_im},
+                {snapshot_number(s), col.m_im * w_mobile / w_stag}};
+            set_mix(j, to_mobile);
             select_cell(j, true, false);
-            react_cell(j, 0.0, true);
+            react_at_cell_temperature(col, j, mixed_temperature(to_mobile), 0.0, true);
             output_cell(j, last);
             store_results();
-            set_mix(s, {{snapshot_number(j), col.m * w_stag / w_mobile},
-                        {snapshot_number(s), 1.0 - col.m}});
+            const std::vector<mix_component> to_stagnant = {
+                {snapshot_number(j), col.m * w_stag / w_mobile}, {snapshot_number(s), 1.0 - col.m}};
+            set_mix(s, to_stagnant);
             select_cell(s, true, false);
-            react_cell(s, col.kin_time, true);
+            react_at_cell_temperature(col, s, mixed_temperature(to_stagnant), col.kin_time, true);
             output_cell(s, last);
             store_results();
         }
@@ -169,7 +248,8 @@ void stagnant_exchange(column& col, const bool last) {
         const int c = user.user_number;
         set_mix(c, parts);
         select_cell(c, true, false);
-        react_cell(c, c > n + 1 ? col.kin_time : 0.0, true);
+        react_at_cell_temperature(col, c, mixed_temperature(parts), c > n + 1 ? col.kin_time : 0.0,
+                                  true);
         output_cell(c, last);
         store_results();
     }
@@ -181,6 +261,7 @@ void mixing_run(column& col, const int shift, const int run, const bool last) {
     current_simulation_time = (shift - 1) * timest + (run - 1) * col.mix_time;
     cumulative_start_time = current_simulation_time;
     print_heading(format_message("Transport step %3d. Mixrun %3d.", shift, run), false);
+    heat_mixing(col);
     snapshot(col, 0, n + 1);
     const bool outputs_here = last && !col.exchanges;
     for (int k = 1; k <= n; ++k) {
@@ -188,12 +269,13 @@ void mixing_run(column& col, const int shift, const int run, const bool last) {
         status(shift, run, j);
         const double before = col.f[static_cast<std::size_t>(j - 1)];
         const double after = col.f[static_cast<std::size_t>(j)];
-        set_mix(j, {{snapshot_number(j - 1), before},
-                    {snapshot_number(j + 1), after},
-                    {snapshot_number(j), 1.0 - before - after}});
+        const std::vector<mix_component> parts = {{snapshot_number(j - 1), before},
+                                                  {snapshot_number(j + 1), after},
+                                                  {snapshot_number(j), 1.0 - before - after}};
+        set_mix(j, parts);
         select_cell(j, true, false);
         cumulative_start_time = (shift - 1) * timest + (run - 1) * col.mix_time;
-        react_cell(j, col.kin_time, true);
+        react_at_cell_temperature(col, j, mixed_temperature(parts), col.kin_time, true);
         current_simulation_time = (shift - 1) * timest + run * col.mix_time;
         output_cell(j, outputs_here);
         store_results();
@@ -213,8 +295,13 @@ void advective_step(column& col, const int shift, const int runs_before, const b
     // The solution about to leave gets the first half of its kinetic time.
     if (n > 1 && kinetics_exist(outflow)) {
         select_cell(outflow, false, false);
-        react_cell(outflow, col.kin_time / 2.0, false);
+        react_at_cell_temperature(col, outflow, temperature_of(outflow), col.kin_time / 2.0, false);
         store_results();
+    }
+    // Without dispersion runs the heat conduction of the shift comes here, on the cell
+    // temperatures before the water moves on.
+    if (col.runs == 0) {
+        heat_mixing(col);
     }
     if (ishift == 1) {
         for (int k = n; k >= 1; --k) {
@@ -232,12 +319,51 @@ void advective_step(column& col, const int shift, const int runs_before, const b
         select_cell(j, false, false);
         const double t = j == inflow ? col.kin_time / 2.0 : col.kin_time;
         cumulative_start_time = start;
-        react_cell(j, t, false);
+        react_at_cell_temperature(col, j, temperature_of(j), t, false);
         current_simulation_time = start + col.kin_time;
         output_cell(j, outputs_here);
         store_results();
     }
     stagnant_exchange(col, last);
+}
+
+// Heat mixing factors and runs. The water mixing already conducts heat with the molecular
+// diffusion coefficient; the heat mixing adds the rest of the thermal diffusion, in a
+// medium whose heat capacity is the retardation factor times that of its water, spread
+// over the mixing steps of a shift. `k` is the dispersion correction factor.
+void heat_factors(column& col, const double k) {
+    const int n = col.n;
+    col.heat_runs = 0;
+    col.g.assign(static_cast<std::size_t>(n + 1), 0.0);
+    // Temperatures that differ by more than a degree start the conduction.
+    const double t0 = temperature_of(0);
+    bool differs = std::fabs(temperature_of(n + 1) - t0) > 1.0;
+    for (int c = 1; c <= col.last_cell && !differs; ++c) {
+        differs = solution_exists(c) && std::fabs(temperature_of(c) - t0) > 1.0;
+    }
+    if (!(heat_diffc > diffc) || n < 2 || !differs) {
+        return;
+    }
+    const double d = (heat_diffc - diffc) * timest * k / (tempr * std::max(col.runs, 1));
+    double largest = 0.0;
+    for (int j = 1; j < n; ++j) {
+        const double length = (cell(j).length + cell(j + 1).length) / 2.0;
+        col.g[static_cast<std::size_t>(j)] = d / (length * length);
+    }
+    // A constant boundary lies half a cell from the midpoint of its cell.
+    if (bcon_first == boundary_constant) {
+        col.g[0] = 2.0 * d / (cell(1).length * cell(1).length);
+    }
+    if (bcon_last == boundary_constant) {
+        col.g[static_cast<std::size_t>(n)] = 2.0 * d / (cell(n).length * cell(n).length);
+    }
+    for (const double g : col.g) {
+        largest = std::max(largest, g);
+    }
+    col.heat_runs = static_cast<int>(std::floor(3.0 * largest)) + 1;
+    for (double& g : col.g) {
+        g /= col.heat_runs;
+    }
 }
 
 // Dispersion mixing factors, the number of mixing runs and the time splitting.
@@ -297,6 +423,7 @@ void mixing_factors(column& col) {
         col.m = b * (1.0 - std::exp(-col.mix_time * stag_data.exch_f / (b * stag_data.th_im)));
         col.m_im = col.m * stag_data.th_im / stag_data.th_m;
     }
+    heat_factors(col, k);
 }
 
 }  // namespace
@@ -357,10 +484,12 @@ void calculate_transport() {
     if (col.layers > 1) {
         col.user_mixes = saved_mixes;
     }
+    const double t0 = temperature_of(0);
     for (int c = 0; c <= col.last_cell; ++c) {
         int index = 0;
         if (const solution* s = solution_bsearch(c, index)) {
             cell(c).temp = s->temp_c;
+            col.heat = col.heat || s->temp_c != t0;
         }
     }
     mixing_factors(col);
