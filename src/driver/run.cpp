@@ -90,9 +90,11 @@ void open_files(const int argc, char** argv, std::string& input_name, std::strin
         output_name = argv[2];
     }
     output_file = open_named_file("Name of output file?", output_name, "w", argc >= 2);
-    // Unbuffered from the first write on, so that everything written so far is in the file
-    // whenever the run stops; setvbuf must come before any output on the stream.
-    std::setvbuf(output_file, nullptr, _IONBF, 0);
+    // Buffered, and flushed at every heading, message and checkpoint (the end of every
+    // simulation, initial calculation, reaction step and shift) and when the run stops, so
+    // the file holds every completed step while costing a write per step, not per number.
+    // setvbuf must come before any output on the stream.
+    std::setvbuf(output_file, nullptr, _IOFBF, 1 << 16);
     std::fprintf(screen, "Output file: %s\n\n", output_name.c_str());
 
     log_file = std::fopen("vorlian.log", "w");
@@ -146,6 +148,7 @@ int run_program(const int argc, char** argv) {
     options.default_selected_file = true;
     std::string refused;
     const engine_handle e = create_engine(refused, options);
+    catch_stop_signals();
     int exit_code = 0;
     try {
         print_banner();

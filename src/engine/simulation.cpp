@@ -68,14 +68,12 @@ void run_simulation_loop() {
             run_transport();
         }
         print_heading("End of simulation.", true);
+        output_checkpoint();
         ++simulation_number;
         print_heading(format_message("Reading input data for simulation %d.", simulation_number),
                       true);
     }
-    if (pr.status && screen != nullptr) {
-        show_status(0, "\nDone.");
-        std::fprintf(screen, "\n");
-    }
+    finish_status_line();
     print_heading("End of run.", true);
     if (screen != nullptr) {
         std::fprintf(screen, "\nEnd of Run.\n");

@@ -2,7 +2,11 @@
 // the run-wide counters and the streams of the run.
 #include "messages/messages.h"
 
+#include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <sys/ioctl.h>
+#include <unistd.h>
 #include <vector>
 
 #include "settings/settings.h"
@@ -25,10 +29,48 @@ bool status_line_open = false;
 int status_number = 0;
 int transport_step = 0;
 bool status_kinetics = false;
+int status_first = 0;
+int status_last = 0;
+int status_terminal = -1;
+double status_interval = 0.1;
+volatile std::sig_atomic_t stop_signal = 0;
 void (*message_hook)(bool error, const std::string& text) = nullptr;
 
 namespace {
+
 std::vector<FILE**> extra_files;  // streams of other folders closed at the end of the run
+
+using status_clock = std::chrono::steady_clock;
+
+// What the status line would show now, recorded at every call of show_status and composed
+// into text only when a line is written.
+struct status_record {
+    int state = initializing;  // program_state of the call
+    int simulation = 0;        // simulation_number of the call
+    int number = 0;            // status_number of the call
+    int count = 0;             // inverse models found
+    bool kinetics = false;     // status_kinetics of the call
+    bool has_text = false;     // the caller gave the whole text
+    std::string text;          // that text
+};
+
+status_record latest;                 // the last state recorded
+bool latest_written = true;           // `latest` is on the screen
+status_clock::time_point last_write;  // when a status line was last written
+status_clock::time_point loop_start;  // when start_status_loop began the running loop
+bool written_once = false;            // `last_write` holds a time
+std::string status_text;              // the line being written; reused
+std::size_t shown_width = 0;          // characters of the line on the screen
+int spinner_count = 0;                // advection spinner position, kept across lines
+
+void reset_status_line() {
+    latest = status_record{};
+    latest_written = true;
+    written_once = false;
+    shown_width = 0;
+    spinner_count = 0;
+}
+
 }  // namespace
 
 void init_messages() {
@@ -41,7 +83,12 @@ void init_messages() {
     status_number = 0;
     status_kinetics = false;
     transport_step = 0;
+    status_first = 0;
+    status_last = 0;
+    status_terminal = -1;
+    status_interval = 0.1;
     message_hook = nullptr;
+    reset_status_line();
 }
 
 void close_at_end(FILE** stream) {
@@ -138,6 +185,8 @@ void print_heading(const std::string& text, const bool framed) {
     }
     if (output_file != nullptr) {
         std::fputs(composed.c_str(), output_file);
+        // A heading starts a new part of the results: what came before is complete.
+        std::fflush(output_file);
     }
     if (pr_logfile && log_file != nullptr) {
         std::fputs(composed.c_str(), log_file);
@@ -160,15 +209,135 @@ void print_centered_heading(const std::string& text) {
 
 namespace {
 
-int spinner_count = 0;  // advection spinner position, kept across calls
-
-// Moves the cursor back over the previous status line.
-void erase_status_line() {
-    const int count = status_line_open ? 160 : 80;
-    status_line_open = true;
-    for (int i = 0; i < count; ++i) {
-        std::fputc('\b', screen);
+// True when the console is a terminal; asked once per run (or set by a test).
+bool console_is_terminal() {
+    if (status_terminal < 0) {
+        status_terminal = screen != nullptr && isatty(fileno(screen)) ? 1 : 0;
     }
+    return status_terminal == 1;
+}
+
+// Columns of the terminal, 80 when it does not say.
+std::size_t terminal_width() {
+    winsize size{};
+    if (screen != nullptr && ioctl(fileno(screen), TIOCGWINSZ, &size) == 0 && size.ws_col > 0) {
+        return size.ws_col;
+    }
+    return 80;
+}
+
+// "12s", "3m05s" or "1h02m".
+std::string duration_text(const double seconds) {
+    const long s = static_cast<long>(seconds + 0.5);
+    if (s < 60) {
+        return format_message("%lds", s);
+    }
+    if (s < 3600) {
+        return format_message("%ldm%02lds", s / 60, s % 60);
+    }
+    return format_message("%ldh%02ldm", s / 3600, (s % 3600) / 60);
+}
+
+// "step k of n" and, once the loop has run a few seconds, the time left, estimated from the
+// time the steps done so far took. Empty outside a loop with a known end.
+std::string progress_text(const status_record& r) {
+    if (status_last <= 0 || status_last < status_first || r.number < status_first) {
+        return "";
+    }
+    std::string text = format_message("%d of %d", r.number, status_last);
+    const double elapsed = std::chrono::duration<double>(status_clock::now() - loop_start).count();
+    const double done = r.number - status_first;
+    const double total = status_last - status_first + 1;
+    if (elapsed > 3.0 && done > 0) {
+        text += ", " + duration_text(elapsed * (total - done) / done) + " left";
+    }
+    return text;
+}
+
+// The status line of a record: the fixed fields (or the caller's text) with the position and
+// the time left in what would otherwise be blank.
+void compose_status(const status_record& r) {
+    if (r.has_text) {
+        // Transport writes its own lines; the simulation and the shift position go first so
+        // that a narrow terminal cuts the less useful end.
+        status_text = format_message("Simulation %d.", r.simulation);
+        const std::string progress = progress_text(r);
+        if (!progress.empty()) {
+            status_text += " Shift " + progress + ".";
+        }
+        status_text += ' ';
+        status_text += r.text;
+        return;
+    }
+    std::string message = " ";
+    char spinner = ' ';
+    switch (r.state) {
+        case initial_solution:
+            message = format_message("Initial solution %d.", r.number);
+            break;
+        case initial_exchange:
+            message = format_message("Initial exchange %d.", r.number);
+            break;
+        case initial_surface:
+            message = format_message("Initial surface %d.", r.number);
+            break;
+        case batch_reaction:
+            message =
+                format_message(r.kinetics ? "Kinetic step %d." : "Reaction step %d.", r.number);
+            break;
+        case inverse:
+            message = format_message("Inverse %d. Models = %d.", r.number, r.count);
+            break;
+        case advection:
+            message = format_message("Advection, shift %d.", r.number);
+            ++spinner_count;
+            spinner = spinner_count == 1 ? '/' : spinner_count == 2 ? '-' : '\\';
+            if (spinner_count >= 3) {
+                spinner_count = 0;
+            }
+            break;
+        default:
+            break;
+    }
+    // With kinetics the spinner column is given up to the wider blank field.
+    const std::string simulation = format_message("Simulation %d.", r.simulation);
+    status_text.clear();
+    append_s(status_text, simulation, -15);
+    append_s(status_text, message, -27);
+    if (!r.kinetics) {
+        status_text += spinner;
+    }
+    if (r.state == batch_reaction || r.state == advection) {
+        const std::string progress = progress_text(r);
+        if (!progress.empty()) {
+            status_text += " (" + progress + ")";
+        }
+    }
+}
+
+// Writes the line of `latest` over the one on the screen: a carriage return, the line padded
+// over the previous one and cut to the terminal's width, in one write.
+void write_status_line() {
+    compose_status(latest);
+    const std::size_t width = terminal_width() - 1;
+    std::string out = "\r";
+    std::string line = status_text;
+    line.resize(std::max<std::size_t>(std::max<std::size_t>(line.size(), 79), shown_width), ' ');
+    if (line.size() > width) {
+        line.resize(width);
+    }
+    out += line;
+    shown_width = line.size();
+    std::fwrite(out.data(), 1, out.size(), screen);
+    std::fflush(screen);
+    status_line_open = true;
+    latest_written = true;
+    last_write = status_clock::now();
+    written_once = true;
+}
+
+void record_stop_signal(const int signal_number) {
+    stop_signal = signal_number;
 }
 
 }  // namespace
@@ -177,60 +346,82 @@ void show_status(const int count, const char* text) {
     if (!pr.status || screen == nullptr) {
         return;
     }
-    const std::string simulation = format_message("Simulation %d.", simulation_number);
-    std::string message = " ";
-    char spinner = ' ';
     if (program_state == initializing) {
-        std::fprintf(screen, "\n%-80s", "Initializing...");
-        status_line_open = true;
-        std::fflush(screen);
-        return;
-    }
-    if (text != nullptr) {
-        erase_status_line();
-        std::fprintf(screen, "%-79s", text);
-        std::fflush(screen);
-        return;
-    }
-    switch (program_state) {
-        case initial_solution:
-            message = format_message("Initial solution %d.", status_number);
-            break;
-        case initial_exchange:
-            message = format_message("Initial exchange %d.", status_number);
-            break;
-        case initial_surface:
-            message = format_message("Initial surface %d.", status_number);
-            break;
-        case batch_reaction:
-            message = format_message(status_kinetics ? "Kinetic step %d." : "Reaction step %d.",
-                                     status_number);
-            break;
-        case inverse:
-            message = format_message("Inverse %d. Models = %d.", status_number, count);
-            break;
-        case advection: {
-            message = format_message("Advection, shift %d.", status_number);
-            ++spinner_count;
-            spinner = spinner_count == 1 ? '/' : spinner_count == 2 ? '-' : '\\';
-            if (spinner_count >= 3) {
-                spinner_count = 0;
-            }
-            break;
+        if (console_is_terminal()) {
+            std::fprintf(screen, "\n%-80s", "Initializing...");
+            std::fflush(screen);
+            status_line_open = true;
+            shown_width = 80;
         }
-        case transport:
-            return;
-        default:
-            break;
+        return;
     }
-    erase_status_line();
-    // With kinetics the spinner column is given up to the wider blank field.
-    if (status_kinetics) {
-        std::fprintf(screen, "%-15s%-27s%37s", simulation.c_str(), message.c_str(), " ");
+    if (text == nullptr && program_state == transport) {
+        return;  // transport writes its own lines
+    }
+    latest.state = program_state;
+    latest.simulation = simulation_number;
+    latest.number = status_number;
+    latest.count = count;
+    latest.kinetics = status_kinetics;
+    latest.has_text = text != nullptr;
+    if (text != nullptr) {
+        latest.text = text;
+    }
+    latest_written = false;
+    if (!console_is_terminal()) {
+        return;
+    }
+    // At most one line per interval: a console that scrolls or a slow terminal must not
+    // cost more than the calculation it shows.
+    if (written_once &&
+        std::chrono::duration<double>(status_clock::now() - last_write).count() < status_interval) {
+        return;
+    }
+    write_status_line();
+}
+
+void start_status_loop(const int first, const int last) {
+    status_first = first;
+    status_last = last;
+    loop_start = status_clock::now();
+}
+
+void finish_status_line() {
+    if (!pr.status || screen == nullptr) {
+        return;
+    }
+    if (console_is_terminal()) {
+        if (!latest_written) {
+            write_status_line();
+        }
+        std::fprintf(screen, "\n%-79s\n", "Done.");
     } else {
-        std::fprintf(screen, "%-15s%-27s%c%36s", simulation.c_str(), message.c_str(), spinner, " ");
+        std::fprintf(screen, "Done.\n");
     }
     std::fflush(screen);
+}
+
+void catch_stop_signals() {
+    struct sigaction action {};
+    action.sa_handler = record_stop_signal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESETHAND;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+void output_checkpoint() {
+    if (output_file != nullptr) {
+        std::fflush(output_file);
+    }
+    if (stop_signal != 0) {
+        const int received = stop_signal;
+        stop_signal = 0;
+        report_error(format_message("Run stopped by signal %d (%s); the output holds every "
+                                    "step completed.",
+                                    received, received == SIGINT ? "SIGINT" : "SIGTERM"),
+                     true);
+    }
 }
 
 }  // namespace vorlian

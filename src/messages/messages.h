@@ -4,6 +4,7 @@
 // other one but support/ and settings/, so reporting never needs the driver.
 #pragma once
 
+#include <csignal>
 #include <cstdio>
 #include <string>
 
@@ -28,20 +29,27 @@ enum program_state_code : int {
 
 // Global state
 extern FILE* screen;         // console stream: stderr or the fourth argument; set at start-up
-extern FILE* output_file;    // main output file, unbuffered; null until opened
+extern FILE* output_file;    // main output file, buffered and flushed at every checkpoint (see
+                             // output_checkpoint); null until opened
 extern FILE* log_file;       // "vorlian.log"; written while KNOBS -logfile is on; null until opened
 extern FILE* input_file;     // the user's input file; null until opened
 extern FILE* database_file;  // the database, open only while it is read; else null
 extern FILE* input_stream;   // the stream the line reader reads; database then input file
-extern int simulation_number;  // 0 while the database is read, then 1, 2, ...; only increases
-extern int program_state;      // a program_state_code; initializing at start-up, never reset
-extern int input_error_count;  // input errors counted by readers; reset per simulation
-extern int parse_error_count;  // reaction-equation parse errors; reset with input_error_count
-extern int warning_count;      // calls of report_warning since start; never reset
-extern bool status_line_open;  // a status line has been written; messages then start with "\n"
-extern int status_number;      // number shown in the status message (solution, step, shift); 0
-extern int transport_step;     // current transport step (shift) number; 0
-extern bool status_kinetics;   // kinetics take part in the current calculation; false
+extern int simulation_number;   // 0 while the database is read, then 1, 2, ...; only increases
+extern int program_state;       // a program_state_code; initializing at start-up, never reset
+extern int input_error_count;   // input errors counted by readers; reset per simulation
+extern int parse_error_count;   // reaction-equation parse errors; reset with input_error_count
+extern int warning_count;       // calls of report_warning since start; never reset
+extern bool status_line_open;   // a status line has been written; messages then start with "\n"
+extern int status_number;       // number shown in the status message (solution, step, shift); 0
+extern int transport_step;      // current transport step (shift) number; 0
+extern bool status_kinetics;    // kinetics take part in the current calculation; false
+extern int status_first;        // first step of the running loop (shift, reaction step); 0
+extern int status_last;         // last step of the running loop; 0 = no loop with a known end
+extern int status_terminal;     // the console is a terminal: -1 ask the system (start), 0 no, 1 yes
+extern double status_interval;  // least time between two status lines written, s; 0.1
+extern volatile std::sig_atomic_t stop_signal;  // SIGINT or SIGTERM received; 0 = none (start).
+                                                // Set only by the signal handler
 // Receiver of every error and warning as it is written to the output file (the engine keeps
 // them with their input lines); null at start and after init_messages.
 extern void (*message_hook)(bool error, const std::string& text);
@@ -65,8 +73,31 @@ void print_centered_heading(const std::string& text);
 
 // Rewrites the one-line progress display on the screen. `count` is the number of inverse
 // models found so far; `text`, when given, replaces the composed line. No-op while PRINT
-// -status is off.
+// -status is off. On a terminal the line is rewritten in place ("\r", one write) at most once
+// per status_interval; it also shows the position in a loop begun with start_status_loop and,
+// on runs of more than a few seconds, the time left. When the console is not a terminal
+// nothing is written until finish_status_line.
 void show_status(int count, const char* text = nullptr);
+
+// Marks the start of a loop over steps `first` to `last` (transport or advection shifts,
+// reaction steps): status lines show "k of n" and estimate the time left from here on.
+// `last` 0 ends the loop.
+void start_status_loop(int first, int last);
+
+// The end of the status line: the last state reached (if it was not written yet), then
+// "Done." on a line of its own. Without a terminal only the final line is written.
+void finish_status_line();
+
+// Installs handlers for SIGINT and SIGTERM that only record the signal in stop_signal; the
+// run then stops at its next checkpoint. A second signal of the same kind ends the program
+// at once (the handler is reset after the first).
+void catch_stop_signals();
+
+// A checkpoint of the run, at the end of every simulation, initial calculation, reaction
+// step and transport or advection shift: writes what the output file has buffered. When
+// SIGINT or SIGTERM has arrived, stops the run with an error (the output then holds every
+// step completed), which throws stop_run.
+void output_checkpoint();
 
 // Registers a stream owned by another folder (selected output, dump file) so that the end
 // of the run closes it; the pointer is cleared when it is closed.

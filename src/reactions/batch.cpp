@@ -1179,6 +1179,7 @@ void calculate_batch_reactions() {
     copy_entities_in_use(-2);
     cumulative_start_time = 0.0;
     current_simulation_time = 0.0;
+    start_status_loop(1, total_step_count);
     for (reaction_step = 1; reaction_step <= total_step_count; ++reaction_step) {
         status_number = reaction_step;
         if (reaction_step > 1 && !incremental_reactions) {
@@ -1208,7 +1209,9 @@ void calculate_batch_reactions() {
         if (reaction_step < total_step_count) {
             store_results();
         }
+        output_checkpoint();
     }
+    start_status_loop(0, 0);
     save = user_save;
     store_results();
     release_model();

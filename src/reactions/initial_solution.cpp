@@ -147,6 +147,7 @@ int calculate_initial_solutions(const bool print) {
         for (int n = number + 1; n <= range_end && n > number; ++n) {
             solution_duplicate(number, n);
         }
+        output_checkpoint();
     }
     use.solution = selected;
     use.solution.ptr = nullptr;

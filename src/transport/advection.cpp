@@ -100,6 +100,7 @@ void calculate_advection() {
     }
     const double step = timed ? advection_time_step : 0.0;
     double start_time = 0.0;
+    start_status_loop(1, count_ad_shifts);
     for (int s = 1; s <= count_ad_shifts; ++s) {
         transport_step = s;
         status_number = s;
@@ -144,7 +145,9 @@ void calculate_advection() {
             store_results();
         }
         start_time += step;
+        output_checkpoint();
     }
+    start_status_loop(0, 0);
     release_model();
     use = user_use;
     save = user_save;

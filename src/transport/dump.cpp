@@ -9,9 +9,11 @@
 
 #include "chemistry/chemistry.h"
 #include "input/input.h"
+#include "messages/messages.h"
 #include "output/output.h"
 #include "settings/settings.h"
 #include "solver/solver.h"
+#include "support/support.h"
 #include "transport/transport.h"
 
 namespace vorlian {
@@ -142,10 +144,16 @@ void dump_transport_state(const int shift) {
     if (!dump_in || dump_file == nullptr) {
         return;
     }
-    // The file holds the last dump only. Reopening truncates it, so a shorter dump leaves no
-    // tail of an earlier, longer one behind.
-    dump_file = std::freopen(dump_file_name.c_str(), "w", dump_file);
+    // The file holds the last dump only. Each dump is written whole under a temporary name
+    // beside it and then renamed over it, so a run killed while dumping leaves the last good
+    // dump in place, never half of a new one.
+    FILE* const kept = dump_file;
+    const std::string temporary = dump_file_name + ".tmp";
+    dump_file = std::fopen(temporary.c_str(), "w");
     if (dump_file == nullptr) {
+        dump_file = kept;
+        report_warning(format_message("Can't open file, %s. The dump of shift %d is not written.",
+                                      temporary.c_str(), shift));
         return;
     }
     std::fprintf(dump_file, "# Dumpfile\n# Transport simulation %d.  Shift %d.\n#\n", simul_tr,
@@ -197,7 +205,15 @@ void dump_transport_state(const int shift) {
     std::fprintf(dump_file, "\t-dump_frequency  %d\n", dump_modulus);
     std::fprintf(dump_file, "\t-dump_restart    %d\n", shift + 1);
     std::fprintf(dump_file, "END\n");
-    std::fflush(dump_file);
+    const bool written = std::ferror(dump_file) == 0;
+    const bool closed = std::fclose(dump_file) == 0;
+    dump_file = kept;
+    if (!written || !closed || std::rename(temporary.c_str(), dump_file_name.c_str()) != 0) {
+        std::remove(temporary.c_str());
+        report_warning(
+            format_message("Could not write the dump of shift %d to %s; the previous dump is kept.",
+                           shift, dump_file_name.c_str()));
+    }
 }
 
 void dump_solution(const int n, const int label) {

@@ -188,11 +188,20 @@ void status(const int step, const int run, const int c) {
     if (!pr.status) {
         return;
     }
-    const std::string text =
-        run > 0
-            ? format_message("Transport step %3d. Mixrun %3d. Cell %3d. (Max. iter %3d)", step, run,
-                             c, iterations)
-            : format_message("Transport step %3d. Cell %3d. (Max. iter %3d)", step, c, iterations);
+    // "Transport step %3d. Mixrun %3d. Cell %3d. (Max. iter %3d)", without the mixing run
+    // in the advective step; composed without printf, as it is once per cell.
+    static std::string text;
+    text = "Transport step ";
+    append_d(text, step, 3);
+    if (run > 0) {
+        text += ". Mixrun ";
+        append_d(text, run, 3);
+    }
+    text += ". Cell ";
+    append_d(text, c, 3);
+    text += ". (Max. iter ";
+    append_d(text, iterations, 3);
+    text += ')';
     show_status(0, text.c_str());
 }
 
@@ -519,6 +528,7 @@ void calculate_transport() {
     const int runs_before = (ishift == 0 || constant) ? col.runs / 2 : 0;
     const int runs_after = col.runs - runs_before;
     const int phases = runs_before + (ishift != 0 ? 1 : 0) + runs_after;
+    start_status_loop(std::max(transport_start, 1), count_shifts);
     for (int shift = std::max(transport_start, 1); shift <= count_shifts; ++shift) {
         transport_step = shift;
         status_number = shift;
@@ -541,7 +551,9 @@ void calculate_transport() {
         if (dump_in && dump_modulus > 0 && shift % dump_modulus == 0) {
             dump_transport_state(shift);
         }
+        output_checkpoint();
     }
+    start_status_loop(0, 0);
 
     // 5. The working records go; the user's mixes come back.
     for (const int copy : col.snapshots) {

@@ -210,14 +210,15 @@ TEST_F(Program, TwoSimulationsGiveTheDocumentedOutput) {
     EXPECT_EQ(expected, file("out.txt"));
     // Nothing is asked when the names are given.
     EXPECT_EQ("", run.stdout_text);
-    // The console: banner, the three names, the status line and the closing line.
+    // The console: banner, the three names, and, as standard error is a file here and not
+    // a terminal, only the final line of the status line, then the closing line.
     EXPECT_NE(std::string::npos, run.stderr_text.find("* VORLIAN-2.8 *"));
     EXPECT_NE(std::string::npos, run.stderr_text.find("by the VORLIAN developers"));
-    EXPECT_NE(std::string::npos,
-              run.stderr_text.find("Input file: in.dat\n\nOutput file: out.txt\n\n"
-                                   "Database file: db.dat\n\n"));
-    EXPECT_NE(std::string::npos, run.stderr_text.find("\nInitializing..."));
-    EXPECT_TRUE(ends_with(run.stderr_text, "\nEnd of Run.\n")) << run.stderr_text;
+    EXPECT_TRUE(ends_with(run.stderr_text,
+                          "Input file: in.dat\n\nOutput file: out.txt\n\n"
+                          "Database file: db.dat\n\nDone.\n\nEnd of Run.\n"))
+        << run.stderr_text;
+    EXPECT_EQ(std::string::npos, run.stderr_text.find("Initializing..."));
     EXPECT_EQ(std::string::npos, run.stderr_text.find("ERROR"));
 }
 

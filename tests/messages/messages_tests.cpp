@@ -1,5 +1,6 @@
 // Tests of the message channels: errors, warnings and the warnings limit, headings, the
 // centred heading and the status line.
+#include <csignal>
 #include <cstdio>
 #include <string>
 
@@ -151,7 +152,7 @@ TEST_F(Messages, CentredHeadingIs79Characters) {
     }
 }
 
-// The status line of one composed message, without the backspaces that erase it.
+// The status line of one composed message, without the carriage return that rewrites it.
 std::string status_fields(const std::string& simulation, const std::string& message,
                           const char spinner) {
     std::string text = simulation;
@@ -164,7 +165,17 @@ std::string status_fields(const std::string& simulation, const std::string& mess
     return text;
 }
 
-TEST_F(Messages, StatusLineStates) {
+// A status-line test on a console taken for a terminal, every update written at once.
+class StatusLine : public fresh_state {
+protected:
+    void SetUp() override {
+        fresh_state::SetUp();
+        status_terminal = 1;
+        status_interval = 0.0;
+    }
+};
+
+TEST_F(StatusLine, StatesAreRewrittenInPlaceWithOneCarriageReturn) {
     struct status_case {
         int state;
         int number;
@@ -183,6 +194,8 @@ TEST_F(Messages, StatusLineStates) {
     for (const status_case& c : cases) {
         SCOPED_TRACE(c.message);
         init_all();
+        status_terminal = 1;
+        status_interval = 0.0;
         capture_output out;
         simulation_number = 2;
         program_state = c.state;
@@ -191,16 +204,15 @@ TEST_F(Messages, StatusLineStates) {
         show_status(c.count);
         const std::string line = status_fields("Simulation 2.", c.message, ' ');
         EXPECT_EQ(79u, line.size());
-        // The first status line erases 80 columns, later ones 160.
-        EXPECT_EQ(std::string(80, '\b') + line, out.screen_text());
+        EXPECT_EQ("\r" + line, out.screen_text());
         EXPECT_TRUE(status_line_open);
         show_status(c.count);
-        EXPECT_EQ(std::string(80, '\b') + line + std::string(160, '\b') + line, out.screen_text());
+        EXPECT_EQ("\r" + line + "\r" + line, out.screen_text());
         EXPECT_EQ("", out.text());
     }
 }
 
-TEST_F(Messages, StatusLineWithKineticsHasNoSpinnerColumn) {
+TEST_F(StatusLine, WithKineticsHasNoSpinnerColumn) {
     capture_output out;
     simulation_number = 1;
     program_state = batch_reaction;
@@ -212,10 +224,10 @@ TEST_F(Messages, StatusLineWithKineticsHasNoSpinnerColumn) {
     std::string message = "Kinetic step 5.";
     message.resize(27, ' ');
     expected += message + std::string(37, ' ');
-    EXPECT_EQ(std::string(80, '\b') + expected, out.screen_text());
+    EXPECT_EQ("\r" + expected, out.screen_text());
 }
 
-TEST_F(Messages, AdvectionSpinnerCycles) {
+TEST_F(StatusLine, AdvectionSpinnerCycles) {
     capture_output out;
     simulation_number = 1;
     program_state = advection;
@@ -224,13 +236,28 @@ TEST_F(Messages, AdvectionSpinnerCycles) {
     const char spins[] = {'/', '-', '\\', '/', '-'};
     for (int i = 0; i < 5; ++i) {
         show_status(0);
-        expected += std::string(i == 0 ? 80 : 160, '\b') +
-                    status_fields("Simulation 1.", "Advection, shift 9.", spins[i]);
+        expected += "\r" + status_fields("Simulation 1.", "Advection, shift 9.", spins[i]);
     }
     EXPECT_EQ(expected, out.screen_text());
 }
 
-TEST_F(Messages, StatusLineInitializingTransportTextAndOff) {
+TEST_F(StatusLine, ShowsTheStepOfTheLoopInTheBlankField) {
+    capture_output out;
+    simulation_number = 1;
+    program_state = batch_reaction;
+    start_status_loop(1, 500);
+    status_number = 7;
+    show_status(0);
+    std::string expected = "Simulation 1.";
+    expected.resize(15, ' ');
+    std::string message = "Reaction step 7.";
+    message.resize(27, ' ');
+    expected += message + "  (7 of 500)";
+    expected.resize(79, ' ');
+    EXPECT_EQ("\r" + expected, out.screen_text());
+}
+
+TEST_F(StatusLine, InitializingTransportTextAndOff) {
     capture_output out;
     show_status(0);
     std::string expected = "\nInitializing..." + std::string(80 - 15, ' ');
@@ -241,15 +268,97 @@ TEST_F(Messages, StatusLineInitializingTransportTextAndOff) {
     show_status(0);
     EXPECT_EQ(expected, out.screen_text());  // transport writes its own lines
 
-    show_status(0, "Transport step 3.");
-    expected += std::string(160, '\b') + "Transport step 3." + std::string(79 - 17, ' ');
+    // The transport text follows the simulation and the shift; the line covers the 80
+    // columns of the previous one.
+    simulation_number = 3;
+    start_status_loop(1, 40);
+    status_number = 2;
+    show_status(0, "Transport step   2. Cell   5. (Max. iter   4)");
+    std::string line = "Simulation 3. Shift 2 of 40. Transport step   2. Cell   5. (Max. iter   4)";
+    line.resize(79, ' ');  // cut at the width of a terminal that does not tell its own
+    expected += "\r" + line;
     EXPECT_EQ(expected, out.screen_text());
 
     pr.status = 0;
     program_state = batch_reaction;
     show_status(0);
     show_status(0, "hidden");
+    finish_status_line();
     EXPECT_EQ(expected, out.screen_text());
+}
+
+TEST_F(StatusLine, AtMostOneLinePerIntervalAndTheLastStateIsShownAtTheEnd) {
+    status_interval = 3600.0;
+    capture_output out;
+    simulation_number = 1;
+    program_state = batch_reaction;
+    for (int step = 1; step <= 50; ++step) {
+        status_number = step;
+        show_status(0);
+    }
+    const std::string first = "\r" + status_fields("Simulation 1.", "Reaction step 1.", ' ');
+    EXPECT_EQ(first, out.screen_text());
+    finish_status_line();
+    const std::string last = "\r" + status_fields("Simulation 1.", "Reaction step 50.", ' ');
+    EXPECT_EQ(first + last + "\nDone." + std::string(74, ' ') + "\n", out.screen_text());
+}
+
+TEST_F(StatusLine, WithoutATerminalOnlyTheFinalLineIsWritten) {
+    status_terminal = 0;
+    capture_output out;
+    show_status(0);
+    simulation_number = 1;
+    program_state = transport;
+    for (int step = 1; step <= 20; ++step) {
+        status_number = step;
+        show_status(0, "Transport step");
+    }
+    EXPECT_EQ("", out.screen_text());
+    EXPECT_FALSE(status_line_open);
+    report_warning("w");
+    EXPECT_EQ("WARNING: w\n", out.screen_text());
+    finish_status_line();
+    EXPECT_EQ("WARNING: w\nDone.\n", out.screen_text());
+}
+
+TEST_F(Messages, HeadingsAndCheckpointsReachTheFileAtOnce) {
+    // A buffered output file, as the program opens it, read back through a second stream.
+    const std::string path = write_temp_file("");
+    FILE* const buffered = std::fopen(path.c_str(), "w");
+    ASSERT_NE(nullptr, buffered);
+    std::setvbuf(buffered, nullptr, _IOFBF, 1 << 16);
+    FILE* const saved = output_file;
+    output_file = buffered;
+    std::fprintf(output_file, "results\n");
+    EXPECT_EQ("", read_file(path));
+    print_heading("Reaction step 1.", false);
+    EXPECT_EQ("results\nReaction step 1.\n\n", read_file(path));
+    std::fprintf(output_file, "more\n");
+    output_checkpoint();
+    EXPECT_EQ("results\nReaction step 1.\n\nmore\n", read_file(path));
+    std::fprintf(output_file, "and a warning\n");
+    report_warning("w");
+    EXPECT_EQ("results\nReaction step 1.\n\nmore\nand a warning\nWARNING: w\n", read_file(path));
+    output_file = saved;
+    std::fclose(buffered);
+    std::remove(path.c_str());
+}
+
+TEST_F(Messages, ASignalStopsTheRunAtTheNextCheckpoint) {
+    capture_output out;
+    catch_stop_signals();
+    std::raise(SIGTERM);  // the handler only records it
+    EXPECT_EQ(SIGTERM, stop_signal);
+    EXPECT_EQ("", out.text());
+    EXPECT_THROW(output_checkpoint(), stop_run);
+    EXPECT_EQ(0, stop_signal);
+    const std::string text = out.text();
+    EXPECT_NE(std::string::npos, text.find("ERROR: Run stopped by signal 15 (SIGTERM)")) << text;
+    EXPECT_TRUE(text.size() >= 10 && text.substr(text.size() - 10) == "Stopping.\n") << text;
+    // The handler was reset by the first signal: nothing is left installed.
+    struct sigaction current {};
+    sigaction(SIGTERM, nullptr, &current);
+    EXPECT_EQ(SIG_DFL, current.sa_handler);
 }
 
 }  // namespace
