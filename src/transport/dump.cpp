@@ -11,6 +11,7 @@
 #include "input/input.h"
 #include "messages/messages.h"
 #include "output/output.h"
+#include "reactions/reactions.h"
 #include "settings/settings.h"
 #include "solver/solver.h"
 #include "support/support.h"
@@ -37,20 +38,6 @@ double mole_factor(const std::string& units) {
         default:
             return 1.0;
     }
-}
-
-// log10 of the partial pressure of a gas in the current model: -log K plus the log
-// activities of its dissolved species.
-double gas_log_pressure(const phase* p) {
-    if (p == nullptr || !p->in_model || p->model_reaction.token.empty()) {
-        return -99.99;
-    }
-    double lp = -p->log_k_t;
-    for (std::size_t i = 1; i < p->model_reaction.token.size(); ++i) {
-        const reaction_token& t = p->model_reaction.token[i];
-        lp += t.coef * t.species->log_act;
-    }
-    return lp;
 }
 
 }  // namespace
@@ -138,9 +125,79 @@ void dump_cell_flags(const char* option, bool transport_cell::*flag) {
     }
 }
 
+// The RATES block of every rate program, one program line to a line.
+void dump_rates() {
+    if (rates.empty()) {
+        return;
+    }
+    std::fprintf(dump_file, "RATES\n");
+    for (const std::unique_ptr<rate>& r : rates) {
+        std::fprintf(dump_file, "%s\n-start\n", r->name.c_str());
+        // The program is held as its lines, each preceded by ';'.
+        std::size_t from = 0;
+        while (from <= r->commands.size()) {
+            std::size_t to = r->commands.find(';', from);
+            if (to == std::string::npos) {
+                to = r->commands.size();
+            }
+            const std::string text = r->commands.substr(from, to - from);
+            if (!text.empty()) {
+                std::fprintf(dump_file, "%s\n", text.c_str());
+            }
+            from = to + 1;
+        }
+        std::fprintf(dump_file, "-end\n");
+    }
+}
+
+// The SELECTED_OUTPUT block: the identifier columns as chosen, then the lists.
+void dump_selected_output() {
+    std::fprintf(dump_file, "SELECTED_OUTPUT\n");
+    std::fprintf(dump_file, "\t-file  %-15s\n", "sel_o$$$.prn");
+    std::fprintf(dump_file, "\t-reset false\n");
+    const struct {
+        const char* option;
+        bool on;
+    } flags[] = {
+        {"simulation", punch.sim},
+        {"state", punch.state},
+        {"solution", punch.soln},
+        {"distance", punch.dist},
+        {"time", punch.time},
+        {"step", punch.step},
+        {"ph", punch.ph},
+        {"pe", punch.pe},
+        {"reaction", punch.rxn},
+        {"temperature", punch.temp},
+        {"alkalinity", punch.alk},
+        {"ionic_strength", punch.mu},
+        {"water", punch.water},
+        {"charge_balance", punch.charge_balance},
+        {"percent_error", punch.percent_error},
+    };
+    for (const auto& f : flags) {
+        if (f.on) {
+            std::fprintf(dump_file, "\t-%s true\n", f.option);
+        }
+    }
+    std::fprintf(dump_file, "\t-high_precision %s\n", punch.high_precision ? "true" : "false");
+    std::fprintf(dump_file, "\t-inverse_modeling %s\n", punch.inverse ? "true" : "false");
+    std::fprintf(dump_file, "\t-user_punch %s\n", punch.user_punch ? "true" : "false");
+    dump_punch_list("\t-tot ", punch.totals);
+    dump_punch_list("\t-mol ", punch.molalities);
+    dump_punch_list("\t-act ", punch.activities);
+    dump_punch_list("\t-equ ", punch.pure_phases);
+    dump_punch_list("\t-si ", punch.si);
+    dump_punch_list("\t-gas ", punch.gases);
+    dump_punch_list("\t-solid_solutions ", punch.s_s);
+    dump_punch_list("\t-kin ", punch.kinetics);
+    dump_punch_list("\t-isotopes ", punch.isotopes);
+    dump_punch_list("\t-calculate_values ", punch.calculate_values);
+}
+
 }  // namespace
 
-void dump_transport_state(const int shift) {
+void dump_transport_state(const int shift, const std::vector<mix>& user_mixes) {
     if (!dump_in || dump_file == nullptr) {
         return;
     }
@@ -158,6 +215,7 @@ void dump_transport_state(const int shift) {
     }
     std::fprintf(dump_file, "# Dumpfile\n# Transport simulation %d.  Shift %d.\n#\n", simul_tr,
                  shift);
+    dump_rates();
     const int last = (std::max(stag_data.count_stag, 0) + 1) * count_cells + 1;
     for (int c = 0; c <= last; ++c) {
         dump_reaction(c, c);
@@ -171,22 +229,23 @@ void dump_transport_state(const int shift) {
         dump_s_s_assemblage(c, c);
         std::fprintf(dump_file, "END\n");
     }
+    // The exchange of several stagnant layers follows the user's mixes of the cells.
+    for (const mix& m : user_mixes) {
+        std::fprintf(dump_file, "MIX %d\n", m.user_number);
+        for (const mix_component& c : m.components) {
+            std::fprintf(dump_file, "\t%d\t%13.5e\n", c.equilibrium_solution, c.fraction);
+        }
+    }
+    if (!user_mixes.empty()) {
+        std::fprintf(dump_file, "END\n");
+    }
     std::fprintf(dump_file, "KNOBS\n");
     std::fprintf(dump_file, "\t-iter%15d\n", itmax);
     std::fprintf(dump_file, "\t-tol %15.3e\n", ineq_tol);
     std::fprintf(dump_file, "\t-step%15.3e\n", step_size);
     std::fprintf(dump_file, "\t-pe_s%15.3e\n", pe_step_size);
     std::fprintf(dump_file, "\t-diag      %s", diagonal_scale ? "true\n" : "false\n");
-    std::fprintf(dump_file, "SELECTED_OUTPUT\n");
-    std::fprintf(dump_file, "\t-file  %-15s\n", "sel_o$$$.prn");
-    dump_punch_list("\t-tot ", punch.totals);
-    dump_punch_list("\t-mol ", punch.molalities);
-    dump_punch_list("\t-act ", punch.activities);
-    dump_punch_list("\t-equ ", punch.pure_phases);
-    dump_punch_list("\t-si ", punch.si);
-    dump_punch_list("\t-gas ", punch.gases);
-    dump_punch_list("\t-solid_solutions ", punch.s_s);
-    dump_punch_list("\t-kin ", punch.kinetics);
+    dump_selected_output();
     std::fprintf(dump_file, "TRANSPORT\n");
     std::fprintf(dump_file, "\t-cells %6d\n", count_cells);
     std::fprintf(dump_file, "\t-shifts%6d%6d\n", count_shifts, ishift);
@@ -196,6 +255,11 @@ void dump_transport_state(const int shift) {
     std::fprintf(dump_file, "\t-timest %13.5e\n", timest);
     std::fprintf(dump_file, "\t-diffc  %13.5e\n", diffc);
     std::fprintf(dump_file, "\t-tempr  %13.5e\n", tempr);
+    std::fprintf(dump_file, "\t-thermal_diffusion %13.5e %13.5e\n", tempr, heat_diffc);
+    if (stag_data.count_stag > 0) {
+        std::fprintf(dump_file, "\t-stagnant %d %13.5e %13.5e %13.5e\n", stag_data.count_stag,
+                     stag_data.exch_f, stag_data.th_m, stag_data.th_im);
+    }
     std::fprintf(dump_file, "\t-correct_disp %s\n", correct_disp ? "True" : "False");
     dump_cell_values("\t-length\n", &transport_cell::length);
     dump_cell_values("\t-disp\n", &transport_cell::disp);
@@ -291,13 +355,29 @@ void dump_kinetics(const int n, const int label) {
         std::fprintf(dump_file, "\t-m   %15.6e\n", r.m);
         std::fprintf(dump_file, "\t-m0  %15.6e\n", r.m0);
         std::fprintf(dump_file, "\t-tol %15.2e\n", r.tol);
-        if (!r.numeric_parameters.empty()) {
+        // Numbers and words are kept in two lists, each in its order: the line gives both.
+        if (!r.numeric_parameters.empty() || !r.string_parameters.empty()) {
             std::fprintf(dump_file, "\t-parm");
             for (const double p : r.numeric_parameters) {
                 std::fprintf(dump_file, "%15.6e", p);
             }
+            for (const std::string& word : r.string_parameters) {
+                std::fprintf(dump_file, " %s", word.c_str());
+            }
             std::fprintf(dump_file, "\n");
         }
+    }
+    // The time steps, in seconds as held.
+    if (!k->steps.empty()) {
+        std::fprintf(dump_file, "\t-steps");
+        if (k->step_count < 0) {
+            std::fprintf(dump_file, "%15.6e in %d steps", k->steps[0], -k->step_count);
+        } else {
+            for (const double step : k->steps) {
+                std::fprintf(dump_file, "%15.6e", step);
+            }
+        }
+        std::fprintf(dump_file, "\n");
     }
     std::fprintf(dump_file, "\t-step_divide   %15.6e\n", k->step_divide);
 }
@@ -407,12 +487,55 @@ void dump_gas_phase(const int n, const int label) {
     // The block reads the temperature in degrees Celsius and each gas's partial pressure in
     // atm; the record holds kelvin and the model the log10 of the pressure.
     std::fprintf(dump_file, "\t-temperature%15.6e\n", gas->temperature - 273.15);
+    // Each gas's partial pressure from the moles of this gas phase, p V = n R T, which the
+    // block turns back into the same moles.
     for (const gas_component& c : gas->components) {
-        const double log_p = gas_log_pressure(c.phase);
-        const double p = log_p > -99.0 ? std::pow(10.0, log_p) : 0.0;
+        const double p =
+            gas->volume > 0.0 ? c.moles * 0.0820597 * gas->temperature / gas->volume : 0.0;
         std::fprintf(dump_file, "\t%-15s%15.6e\n", c.name.c_str(), p);
     }
 }
+
+namespace {
+
+// The excess-energy parameters of a nonideal solid solution, in the form they were given,
+// with the temperature they refer to.
+void dump_s_s_parameters(const s_s& ss) {
+    const struct {
+        int form;
+        const char* option;
+        int count;
+    } forms[] = {
+        {s_s_guggenheim, "-gugg_nondimensional", 2},
+        {s_s_activity_coefficients, "-activity_coefficients", 4},
+        {s_s_distribution_coefficients, "-distribution_coefficients", 4},
+        {s_s_miscibility_gap, "-miscibility_gap", 2},
+        {s_s_spinodal_gap, "-spinodal_gap", 2},
+        {s_s_critical_point, "-critical_point", 2},
+        {s_s_alyotropic_point, "-alyotropic_point", 2},
+        {s_s_guggenheim_kj, "-gugg_kj", 2},
+        {s_s_thompson, "-thompson", 2},
+        {s_s_margules, "-margules", 2},
+    };
+    const bool ideal =
+        ss.parameter_form == s_s_guggenheim && ss.parameters[0] == 0.0 && ss.parameters[1] == 0.0;
+    if (ideal) {
+        return;
+    }
+    for (const auto& f : forms) {
+        if (f.form != ss.parameter_form) {
+            continue;
+        }
+        std::fprintf(dump_file, "\t\t-tempk %.17g\n", ss.parameter_temperature);
+        std::fprintf(dump_file, "\t\t%s", f.option);
+        for (int i = 0; i < f.count; ++i) {
+            std::fprintf(dump_file, " %.17g", ss.parameters[static_cast<std::size_t>(i)]);
+        }
+        std::fprintf(dump_file, "\n");
+    }
+}
+
+}  // namespace
 
 void dump_s_s_assemblage(const int n, const int label) {
     int index = 0;
@@ -426,6 +549,7 @@ void dump_s_s_assemblage(const int n, const int label) {
         for (const s_s_component& c : ss.components) {
             std::fprintf(dump_file, "\t\t-comp\t%-15s%15.6e\n", c.name.c_str(), c.moles);
         }
+        dump_s_s_parameters(ss);
     }
 }
 

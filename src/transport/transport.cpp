@@ -549,7 +549,7 @@ void calculate_transport() {
             mixing_run(col, shift, run, ++phase == phases);
         }
         if (dump_in && dump_modulus > 0 && shift % dump_modulus == 0) {
-            dump_transport_state(shift);
+            dump_transport_state(shift, col.user_mixes);
         }
         output_checkpoint();
     }

@@ -9,6 +9,8 @@
 
 namespace vorlian {
 
+struct mix;
+
 // One cell of the TRANSPORT column, indexed by cell number: 1..n mobile cells, n + 1 the
 // record after the last mobile cell (its distance is the column's end), stagnant cell of
 // layer i for mobile cell j at i * n + j + 1.
@@ -104,11 +106,12 @@ void calculate_advection();
 // Missing solutions stop the run.
 void calculate_transport();
 
-// Writes the whole column after shift `shift` to the dump file as input: every boundary,
-// mobile and stagnant cell's entities, KNOBS, SELECTED_OUTPUT and a TRANSPORT block that
-// restarts at the next shift. The file is emptied first, so it holds the last dump only.
-// Does nothing unless dumping is on and the dump stream is open.
-void dump_transport_state(int shift);
+// Writes the whole column after shift `shift` to the dump file as input: the RATES, every
+// boundary, mobile and stagnant cell's entities, the user's MIX records of the stagnant
+// cells (`user_mixes`, for several layers), KNOBS, SELECTED_OUTPUT with its column choices
+// and a TRANSPORT block that restarts at the next shift. The file is emptied first, so it
+// holds the last dump only. Does nothing unless dumping is on and the dump stream is open.
+void dump_transport_state(int shift, const std::vector<mix>& user_mixes = {});
 
 // Entity writers. Each writes the input block that defines the entity of number `n` to
 // dump_file, numbered `label` (the keyword line and a -equil reference), and writes nothing

@@ -849,7 +849,8 @@ int read_transport_block() {
         if (dump_modulus < 0) {
             dump_modulus = 1;
         }
-        if (transport_start > count_shifts) {
+        // A dump taken at the last shift restarts after it: nothing is left to run.
+        if (transport_start > count_shifts + 1) {
             ++input_error_count;
             report_error(format_message(
                 "Starting shift for transport, %d, is greater than number of shifts, %d.",

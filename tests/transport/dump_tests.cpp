@@ -10,6 +10,7 @@
 #include "gtest/gtest.h"
 
 #include "chemistry/chemistry.h"
+#include "common/common.h"
 #include "support/support.h"
 #include "transport/column_fixture.h"
 #include "transport/transport.h"
@@ -140,6 +141,162 @@ TEST_F(DumpFile, RestartFromTheDumpContinuesTheRun) {
         // Both columns print "%12.4e": five digits; the dump's six digits are finer.
         expect_close(a[k], b[k], 2e-4);
     }
+}
+
+// The rows of a selected-output file by heading, white space trimmed.
+std::vector<std::map<std::string, std::string>> table_rows(const std::string& text) {
+    std::vector<std::map<std::string, std::string>> rows;
+    std::istringstream in(text);
+    std::string line_text;
+    std::vector<std::string> headings;
+    while (std::getline(in, line_text)) {
+        std::vector<std::string> cells;
+        std::istringstream cells_in(line_text);
+        std::string c;
+        while (std::getline(cells_in, c, '\t')) {
+            trim_white_space(c);
+            cells.push_back(c);
+        }
+        if (headings.empty()) {
+            headings = cells;
+            continue;
+        }
+        std::map<std::string, std::string> row;
+        for (std::size_t i = 0; i < cells.size() && i < headings.size(); ++i) {
+            row[headings[i]] = cells[i];
+        }
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+// The transport rows of shift `shift`, by cell number.
+std::map<int, std::map<std::string, std::string>> shift_rows(const std::string& text,
+                                                             const int shift) {
+    std::map<int, std::map<std::string, std::string>> by_cell;
+    for (const auto& row : table_rows(text)) {
+        const auto state = row.find("state");
+        const auto step = row.find("step");
+        if (state != row.end() && state->second == "transp" && step != row.end() &&
+            std::atoi(step->second.c_str()) == shift) {
+            by_cell[std::atoi(row.at("soln").c_str())] = row;
+        }
+    }
+    return by_cell;
+}
+
+struct restart_case {
+    const char* name;
+    std::string input;    // solutions and reactants of the column (cells 0..3, stagnant 5..7)
+    std::string options;  // further TRANSPORT options
+};
+
+class DumpRestart : public ::testing::TestWithParam<restart_case> {};
+
+TEST_P(DumpRestart, EqualsTheUninterruptedRun) {
+    // Run A: three shifts straight. Run B: the same input dumps at shift 2; the dump read as
+    // input makes shift 3 on its own. Every selected-output column of every cell after shift
+    // 3 must agree within the precision the dump writes: totals with six digits (1e-5
+    // relative), so 1e-4 relative on what follows from them, or 1e-9 absolute for values
+    // near zero.
+    const restart_case& c = GetParam();
+    const std::string database = read_file(source_path("tests/data/test.dat"));
+    const std::string selected =
+        "SELECTED_OUTPUT\n    -file straight.sel\n    -reset false\n    -state true\n"
+        "    -step true\n    -soln true\n    -ph true\n    -high_precision true\n"
+        "    -totals Na Cl Ca C Fe\n    -gases CO2(g)\n    -kinetic_reactants Salt\n"
+        "    -solid_solutions Calcite Siderite\n";
+    const std::string base = c.input + "END\n" + selected +
+                             "TRANSPORT\n    -cells 3\n    -lengths 3*0.1\n"
+                             "    -dispersivities 3*0.02\n    -time_step 100\n    -shifts 3\n"
+                             "    -print_frequency 100\n" +
+                             c.options;
+    std::string dir;
+    const program_run straight = run_vorlian(base + "END\n", database, &dir);
+    ASSERT_EQ(straight.exit_code, 0) << straight.output;
+    const auto a = shift_rows(read_file(dir + "/straight.sel"), 3);
+
+    std::string dir2;
+    const program_run first =
+        run_vorlian(base + "    -dump column.dmp\n    -dump_frequency 2\nEND\n", database, &dir2);
+    ASSERT_EQ(first.exit_code, 0) << first.output;
+    const std::string dump = read_file(dir2 + "/column.dmp");
+    ASSERT_NE(dump.find("-dump_restart    3"), std::string::npos) << dump;
+    const std::string command = "cd " + dir2 + " && " + VORLIAN_BINARY +
+                                " column.dmp restart.out db.dat < /dev/null > /dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << dump << read_file(dir2 + "/restart.out");
+    const auto b = shift_rows(read_file(dir2 + "/sel_o$$$.prn"), 3);
+
+    // The dump keeps the chosen columns: the same headings, not the default identifiers.
+    ASSERT_FALSE(a.empty());
+    ASSERT_EQ(a.size(), b.size()) << dump;
+    for (const auto& [cell_number, row] : a) {
+        SCOPED_TRACE(cell_number);
+        ASSERT_EQ(1u, b.count(cell_number));
+        const auto& other = b.at(cell_number);
+        ASSERT_EQ(row.size(), other.size());
+        for (const auto& [heading, value] : row) {
+            SCOPED_TRACE(heading);
+            ASSERT_EQ(1u, other.count(heading));
+            const double x = std::strtod(value.c_str(), nullptr);
+            const double y = std::strtod(other.at(heading).c_str(), nullptr);
+            expect_close(x, y, 1e-4, 1e-9);
+        }
+    }
+}
+
+const restart_case restart_cases[] = {
+    {"GasPhase",
+     // Each cell has its own gas phase; the water entering carries more carbon, so the
+     // partial pressures of the cells differ when the dump is taken.
+     "SOLUTION 0\n    units mmol/kgw\n    pH 7 charge\n    Na 10\n    C(4) 10\n"
+     "SOLUTION 1-3\n    units mmol/kgw\n    pH 7 charge\n    Na 1\n    C(4) 1\n"
+     "GAS_PHASE 1-3\n    -fixed_volume\n    -volume 0.5\n    CO2(g) 0.01\n",
+     ""},
+    {"StagnantZones",
+     // One stagnant layer: cells 5 to 7 exchange with the mobile cells 1 to 3.
+     "SOLUTION 0\n    units mmol/kgw\n    Na 1\n    Cl 1\nSOLUTION 1-3\nSOLUTION 5-7\n",
+     "    -stagnant 1 1e-3 0.3 0.1\n"},
+    {"Kinetics",
+     // Halite dissolving at a first-order rate in each cell; a word parameter and the time
+     // steps go through the dump too.
+     "RATES\nSalt\n-start\n10 SAVE PARM(1) * M * TIME\n-end\n"
+     "SOLUTION 0-3\n    units mmol/kgw\n    Na 1\n    Cl 1\n"
+     "KINETICS 1-3\nSalt\n    -formula NaCl\n    -m 1e-3\n    -parms 1e-4 halite\n"
+     "    -steps 100\n",
+     ""},
+    {"NonidealSolidSolution",
+     // Calcite and siderite in a solid solution with a Guggenheim a0 of 1.5: the parameter
+     // must survive the dump for the cells to equilibrate alike.
+     "SOLUTION 0\n    units mmol/kgw\n    pH 7 charge\n    Ca 1\n    Fe(+2) 1\n    C(4) 4\n"
+     "SOLUTION 1-3\n    units mmol/kgw\n    pH 7 charge\n    Ca 2\n    C(4) 4\n"
+     "SOLID_SOLUTIONS 1-3\n    CaFeCO3\n        -comp Calcite 1e-3\n"
+     "        -comp Siderite 1e-4\n        -gugg_nondimensional 1.5 0\n",
+     ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(Column, DumpRestart, ::testing::ValuesIn(restart_cases),
+                         [](const ::testing::TestParamInfo<restart_case>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST_F(DumpFile, DumpAtTheLastShiftRestartsWithNothingLeft) {
+    // A dump taken after the last shift names the shift after it; read back, the run checks
+    // its input, equilibrates the cells and has no shift left to make.
+    const std::string database = read_file(source_path("tests/data/test.dat"));
+    std::string dir;
+    const program_run first =
+        run_vorlian(column_input("    -shifts 2\n    -dump column.dmp\n    -dump_frequency 2\n"),
+                    database, &dir);
+    ASSERT_EQ(first.exit_code, 0) << first.output;
+    const std::string dump = read_file(dir + "/column.dmp");
+    ASSERT_NE(dump.find("-dump_restart    3"), std::string::npos) << dump;
+    const std::string command = "cd " + dir + " && " + VORLIAN_BINARY +
+                                " column.dmp restart.out db.dat < /dev/null > /dev/null 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << read_file(dir + "/restart.out");
+    const std::string out = read_file(dir + "/restart.out");
+    EXPECT_EQ(out.find("Starting shift for transport"), std::string::npos) << out;
+    EXPECT_EQ(out.find("Transport step"), std::string::npos) << out;
 }
 
 }  // namespace
