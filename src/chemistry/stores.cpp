@@ -74,6 +74,52 @@ void reindex_master(const std::string& key) {
 
 }  // namespace
 
+void init_chemistry_work() {
+    work_elt_list.clear();
+    paren_depth = 0;
+    work_reaction_clear();
+}
+
+void clear_working_values() {
+    for (const std::unique_ptr<species>& s : species_table) {
+        s->in_model = false;
+        s->log_act = 0.0;
+        s->log_molal = 0.0;
+        s->log_gamma = 0.0;
+        s->log_k_t = 0.0;
+        s->moles = 0.0;
+        s->dg = 0.0;
+        s->amount_with_layer = 0.0;
+        s->amount_with_layer_derivative = 0.0;
+        s->dh2o_moles = 0.0;
+        s->diffuse_layer.clear();
+    }
+    for (const std::unique_ptr<phase>& p : phase_table) {
+        p->in_model = false;
+        p->log_k_t = 0.0;
+        p->working_amount = 0.0;
+        p->mole_fraction = 0.0;
+        p->log_mole_fraction = 0.0;
+        p->log_lambda = 0.0;
+        p->d_own = 0.0;
+        p->d_other = 0.0;
+        p->partial_pressure = 0.0;
+    }
+    for (const auto* table : {&master_table, &retired_masters}) {
+        for (const std::unique_ptr<master>& m : *table) {
+            m->in_model = 0;
+            m->saved_model = false;
+            m->total = 0.0;
+            m->element_total = 0.0;
+            m->unknown = nullptr;
+            m->redox = nullptr;
+            m->isotope_value = 0.0;
+            m->isotope_value_uncertainty = 0.0;
+            m->ratio_set = false;
+        }
+    }
+}
+
 void init_chemistry_stores() {
     element_table.clear();
     element_map.clear();
@@ -106,9 +152,7 @@ void init_chemistry_stores() {
     pitzer_range_given = false;
     pitzer_temperature_min = 0.0;
     pitzer_temperature_max = 0.0;
-    work_elt_list.clear();
-    paren_depth = 0;
-    work_reaction_clear();
+    init_chemistry_work();
 
     // -add_constant adds multiples of this expression, whose log K is 1.
     std::string name = "XconstantX";

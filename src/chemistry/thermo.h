@@ -320,6 +320,15 @@ extern work_reaction_buffer work_reaction;  // the working reaction
 // invalid.
 void init_chemistry_stores();
 
+// Empties the working buffers of the formula parser and of reaction building only.
+void init_chemistry_work();
+
+// Sets the working values of every species, phase and master species (activities, moles,
+// model membership, totals, the links into the solver's model) to their start values, as a
+// database load leaves them; what the consistency pass derives from the data stays. The
+// engine calls it between runs, so that no calculation starts from the last one's values.
+void clear_working_values();
+
 // ---- Formula text. Each function takes a cursor `pos` into `text` and advances it.
 
 // Reads one species name with its charge at `pos`: the name part up to '+', '-', '=' or the

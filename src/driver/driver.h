@@ -21,6 +21,9 @@ int run_program(int argc, char** argv);
 
 // Sets every global of every folder to its start value, in a fixed order; used at start-up
 // and by every test fixture.
-void init_all();
+// With `keep_stores`, the thermodynamic stores (everything init_chemistry_stores empties)
+// keep what the database put there and only their working buffers start afresh: the
+// engine's reset between runs.
+void init_all(bool keep_stores = false);
 
 }  // namespace vorlian

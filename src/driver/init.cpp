@@ -15,12 +15,16 @@
 
 namespace vorlian {
 
-void init_all() {
+void init_all(const bool keep_stores) {
     init_settings();
     init_messages();
     init_input();
     init_spread();
-    init_chemistry_stores();
+    if (keep_stores) {
+        init_chemistry_work();
+    } else {
+        init_chemistry_stores();
+    }
     init_entities();
     init_consistency();
     init_output();

@@ -286,53 +286,10 @@ bool stores_changed(const engine& e) {
 // filled. The stores' working values (activities, models, rewritten reactions) are set afresh
 // by every consistency pass and model setup, as for the second simulation of a console run.
 void reset_keeping_stores() {
-    auto elements = std::move(element_table);
-    auto element_index = std::move(element_map);
-    auto species_records = std::move(species_table);
-    auto species_index = std::move(species_map);
-    auto masters = std::move(master_table);
-    auto master_index = std::move(master_map);
-    auto phases = std::move(phase_table);
-    auto phase_index = std::move(phase_map);
-    auto expressions = std::move(logk_table);
-    auto expression_index = std::move(logk_map);
-    auto retired = std::move(retired_masters);
-    species* const special[] = {hplus_species, h3oplus_species, electron_species, water_species,
-                                h2_species,    o2_species,      carbonate_species};
-    auto temperatures = std::move(llnl_temperatures);
-    auto adh = std::move(llnl_adh);
-    auto bdh = std::move(llnl_bdh);
-    auto bdot = std::move(llnl_bdot);
-    auto co2 = std::move(llnl_co2_coefs);
     const thermo_pass_record thermo_pass = last_thermo_pass;
-
-    init_all();
-
+    init_all(true);
+    clear_working_values();
     last_thermo_pass = thermo_pass;
-
-    element_table = std::move(elements);
-    element_map = std::move(element_index);
-    species_table = std::move(species_records);
-    species_map = std::move(species_index);
-    master_table = std::move(masters);
-    master_map = std::move(master_index);
-    phase_table = std::move(phases);
-    phase_map = std::move(phase_index);
-    logk_table = std::move(expressions);
-    logk_map = std::move(expression_index);
-    retired_masters = std::move(retired);
-    hplus_species = special[0];
-    h3oplus_species = special[1];
-    electron_species = special[2];
-    water_species = special[3];
-    h2_species = special[4];
-    o2_species = special[5];
-    carbonate_species = special[6];
-    llnl_temperatures = std::move(temperatures);
-    llnl_adh = std::move(adh);
-    llnl_bdh = std::move(bdh);
-    llnl_bdot = std::move(bdot);
-    llnl_co2_coefs = std::move(co2);
 }
 
 // Reads the database text into fresh stores, writing to `output`. Returns the status.

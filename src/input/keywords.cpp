@@ -59,6 +59,7 @@ bool is_database_keyword(const int index) {
         case keyword_named_analytical_expressions:
         case keyword_named_expressions:
         case keyword_named_log_k:
+        case keyword_pitzer_parameters:
             return true;
         default:
             return false;

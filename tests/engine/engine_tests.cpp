@@ -171,6 +171,41 @@ TEST_F(EngineRun, DatabaseBlockInALaterSimulationTakesEffect) {
     EXPECT_GT(free_after, 1e-4);
 }
 
+// The Pitzer parameters are database data too: they stay loaded across runs, and every run
+// equals a console run.
+TEST_F(EngineRun, PitzerDatabaseRunsEqualConsoleRuns) {
+    const std::string database = source_path("database/vorlian_pitzer.dat");
+    if (!std::filesystem::exists(database)) {
+        GTEST_SKIP() << "no Pitzer database in this tree";
+    }
+    const std::string input =
+        "SOLUTION 1\n    units mol/kgw\n    pH 7\n    Na 6\n    Cl 6\n"
+        "SELECTED_OUTPUT\n    -activities H2O\nEND\n";
+    const program_run console = run_vorlian(input, read_file(database));
+    ASSERT_EQ(console.exit_code, 0) << console.screen;
+    const std::string names =
+        "   Input file: input\n  Output file: output\nDatabase file: db.dat\n\n";
+    const engine_handle e = new_engine();
+    const run_result load = load_database_file(*e, database);
+    ASSERT_EQ(load.status, engine_complete);
+    double first = NAN;
+    for (int run = 0; run < 3; ++run) {
+        SCOPED_TRACE(run);
+        const run_result r = run_input_text(*e, input);
+        EXPECT_EQ(names + load.output + r.output, console.output);
+        ASSERT_EQ(r.selected.rows.size(), 1u);
+        // Water activity of 6 mol/kg NaCl at 25 C: 0.7598 (Robinson and Stokes), log10
+        // -0.1193; 0.002 in log allows for the fit of the parameters.
+        const double la_water = number_at(r.selected, 0, "la_H2O");
+        expect_close(-0.1193, la_water, 0.0, 0.002);
+        // Later runs start from the same state as the first, so they give its very number.
+        if (run == 0) {
+            first = la_water;
+        }
+        EXPECT_EQ(la_water, first);
+    }
+}
+
 TEST_F(EngineRun, StoppingErrorIsAStatusAndTheEngineGoesOn) {
     const engine_handle e = new_engine();
     ASSERT_EQ(load_database_file(*e, source_path("tests/data/test.dat")).status, engine_complete);
