@@ -55,8 +55,8 @@ void print_banner() {
 }
 
 // Reads the first data line of the input file; a DATABASE keyword there names the database.
-std::optional<std::string> database_from_keyword() {
-    input_stream = input_file;
+std::optional<std::string> database_from_keyword(const std::string& input_name) {
+    start_input_file(input_file, input_name);
     const int cls = read_input_line(input_file);
     std::optional<std::string> name;
     if (cls == line_keyword && next_keyword == keyword_database) {
@@ -73,6 +73,8 @@ std::optional<std::string> database_from_keyword() {
     line.clear();
     line_save.clear();
     next_keyword = -1;
+    // Messages about opening the files that follow concern no line of the input.
+    current_input = input_position{};
     return name;
 }
 
@@ -102,7 +104,7 @@ void open_files(const int argc, char** argv, std::string& input_name, std::strin
         report_error("Can't open log file, vorlian.log.", true);
     }
 
-    const std::optional<std::string> keyword_name = database_from_keyword();
+    const std::optional<std::string> keyword_name = database_from_keyword(input_name);
     std::fclose(input_file);
     input_file = std::fopen(input_name.c_str(), "r");
     input_stream = nullptr;
@@ -192,6 +194,7 @@ int run_program(const int argc, char** argv) {
         exit_code = 1;
     }
     screen = console;
+    report_message_counts();
     close_all_files();
     return exit_code;
 }

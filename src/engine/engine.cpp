@@ -67,8 +67,11 @@ void capture_message(const bool error, const std::string& text) {
     }
     engine_message message;
     message.text = text;
-    message.file = live_engine->reading;
-    message.line = 0;
+    // While a line is being read the message is about that line, in the database or the input.
+    const bool at_line = calculation_step == reading_step && current_input.line_number > 0;
+    message.file = at_line && !current_input.file_name.empty() ? current_input.file_name
+                                                               : live_engine->reading;
+    message.line = at_line ? current_input.line_number : 0;
     (error ? live_engine->result->errors : live_engine->result->warnings).push_back(message);
 }
 
@@ -301,7 +304,7 @@ int read_database(engine& e, const std::string& text, FILE* output) {
     try {
         simulation_number = 0;
         print_heading("Reading data base.", true);
-        input_stream = stream;
+        start_input_file(stream, e.database_name);
         database_file = stream;
         reading_database = true;
         read_simulation();
@@ -493,7 +496,7 @@ run_result run_input_stream(engine& e, FILE* stream, const std::string& name,
         log_file = log_memory.stream;
     }
     input_file = stream;
-    input_stream = stream;
+    start_input_file(stream, name);
     try {
         run_simulation_loop();
     } catch (const stop_run&) {

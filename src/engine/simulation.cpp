@@ -15,7 +15,19 @@
 
 namespace vorlian {
 
+namespace {
+
+// Tells the message channels which calculation runs now, so that its messages name it.
+void begin_step(const int step) {
+    calculation_step = step;
+    status_number = 0;
+    status_cell = 0;
+}
+
+}  // namespace
+
 void run_consistency_pass() {
+    begin_step(checking_step);
     consistency_pass();
     write_selected_output_headings();
 }
@@ -24,26 +36,34 @@ void run_initial_calculations() {
     // The initial calculations point `use` at each entity they calculate; the batch
     // reaction that follows needs the user's selections.
     const use_record user_use = use;
+    begin_step(initial_solution);
     calculate_initial_solutions(true);
     use = user_use;
+    begin_step(initial_exchange);
     calculate_initial_exchange(true);
+    begin_step(initial_surface);
     calculate_initial_surfaces(true);
+    begin_step(initial_gas_phase);
     calculate_initial_gas_phases(true);
 }
 
 void run_batch_reactions() {
+    begin_step(batch_reaction);
     calculate_batch_reactions();
 }
 
 void run_inverse_modeling() {
+    begin_step(inverse);
     calculate_inverse_models();
 }
 
 void run_advection() {
+    begin_step(advection);
     calculate_advection();
 }
 
 void run_transport() {
+    begin_step(transport);
     calculate_transport();
 }
 

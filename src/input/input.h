@@ -124,8 +124,13 @@ bool is_database_keyword(int index);
 // read since init_input.
 long database_blocks_read();
 
+// Makes `stream` the input_stream and starts counting its physical lines from 1;
+// `file_name` names it in the location lines of messages (current_input).
+void start_input_file(FILE* stream, const std::string& file_name);
+
 // Reads logical lines from `stream` until one holds more than white space and comment; fills
-// `line` and `line_save` and classifies it. At the end of the stream returns line_end_of_file
+// `line` and `line_save`, keeps current_input (the line's first physical line and its text)
+// and classifies it. At the end of the stream returns line_end_of_file
 // and sets next_keyword to 0. A read error is a stopping error.
 int read_input_line(FILE* stream);
 

@@ -96,7 +96,10 @@ int read_incremental_reactions_block() {
     }
 }
 
-int read_simulation() {
+namespace {
+
+// The blocks of one simulation; read_simulation's result.
+int read_simulation_blocks() {
     input_error_count = 0;
     parse_error_count = 0;
     advection_requested = false;
@@ -157,6 +160,16 @@ int read_simulation() {
         }
         keyword_readers[index]();
     }
+}
+
+}  // namespace
+
+int read_simulation() {
+    calculation_step = reading_step;
+    const int result = read_simulation_blocks();
+    // What is reported from here on concerns the blocks as a whole, not the last line read.
+    calculation_step = checking_step;
+    return result;
 }
 
 void init_input() {

@@ -24,6 +24,11 @@ FILE* pending_stream = nullptr;
 int pending_char = EOF;
 bool have_pending = false;
 
+// Physical lines of `counted_stream` ended so far; the next character is on line
+// lines_ended + 1. A different stream starts the count again.
+FILE* counted_stream = nullptr;
+int lines_ended = 0;
+
 int get_char(FILE* stream) {
     if (have_pending && pending_stream == stream) {
         have_pending = false;
@@ -31,6 +36,9 @@ int get_char(FILE* stream) {
     }
     have_pending = false;
     const int c = std::fgetc(stream);
+    if (c == '\n') {
+        ++lines_ended;
+    }
     if (c == EOF && std::ferror(stream)) {
         report_error("Reading input file.");
         report_error("fgetc returned an error.", true);
@@ -46,8 +54,13 @@ void push_back_char(FILE* stream, const int c) {
 
 // Reads one logical line into line_save. Returns false at the end of the stream when nothing
 // was read.
-bool read_logical_line(FILE* stream) {
+bool read_logical_line(FILE* stream, int& first_line) {
     line_save.clear();
+    if (stream != counted_stream) {
+        counted_stream = stream;
+        lines_ended = 0;
+    }
+    first_line = lines_ended + 1;
     bool any = false;
     for (;;) {
         int c = get_char(stream);
@@ -95,13 +108,26 @@ bool read_logical_line(FILE* stream) {
 
 }  // namespace
 
+void start_input_file(FILE* stream, const std::string& file_name) {
+    input_stream = stream;
+    counted_stream = stream;
+    lines_ended = 0;
+    have_pending = false;
+    current_input = input_position{};
+    current_input.file_name = file_name;
+}
+
 int read_input_line(FILE* stream) {
     for (;;) {
-        if (stream == nullptr || !read_logical_line(stream)) {
+        int first_line = 0;
+        if (stream == nullptr || !read_logical_line(stream, first_line)) {
             line.clear();
             line_save.clear();
             next_keyword = keyword_eof;
             last_line_class = line_end_of_file;
+            current_input.at_end = stream != nullptr;
+            current_input.line_number = 0;
+            current_input.text.clear();
             return line_end_of_file;
         }
         const std::size_t hash = line_save.find('#');
@@ -111,6 +137,9 @@ int read_input_line(FILE* stream) {
         if (next_word(line, pos, word) == word_empty) {
             continue;
         }
+        current_input.line_number = first_line;
+        current_input.text = line_save;
+        current_input.at_end = false;
         next_keyword = -1;
         const int index = keyword_lookup(word);
         if (index >= 0) {

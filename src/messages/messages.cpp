@@ -34,6 +34,10 @@ int status_last = 0;
 int status_terminal = -1;
 double status_interval = 0.1;
 volatile std::sig_atomic_t stop_signal = 0;
+input_position current_input;
+int calculation_step = reading_step;
+int status_cell = 0;
+int reported_error_count = 0;
 void (*message_hook)(bool error, const std::string& text) = nullptr;
 
 namespace {
@@ -87,6 +91,10 @@ void init_messages() {
     status_last = 0;
     status_terminal = -1;
     status_interval = 0.1;
+    current_input = input_position{};
+    calculation_step = reading_step;
+    status_cell = 0;
+    reported_error_count = 0;
     message_hook = nullptr;
     reset_status_line();
 }
@@ -121,14 +129,104 @@ void close_all_files() {
     screen = stderr;
 }
 
+namespace {
+
+// The calculation a message comes from, by the step the driver runs and the entity number the
+// step shows in its status line.
+std::string calculation_location() {
+    const char* entity = nullptr;
+    switch (calculation_step) {
+        case initial_solution:
+            entity = "initial solution";
+            break;
+        case initial_exchange:
+            entity = "initial exchange";
+            break;
+        case initial_surface:
+            entity = "initial surface";
+            break;
+        case initial_gas_phase:
+            entity = "initial gas phase";
+            break;
+        case batch_reaction:
+            entity = status_number == 0 ? "batch reaction"
+                     : status_kinetics  ? "kinetic step"
+                                        : "reaction step";
+            break;
+        case inverse:
+            entity = "inverse modeling";
+            break;
+        case advection:
+            entity = "advection shift";
+            break;
+        case transport:
+            entity = "transport shift";
+            break;
+        default:
+            break;
+    }
+    if (simulation_number == 0) {
+        return "in the database";
+    }
+    std::string where = format_message("in simulation %d", simulation_number);
+    if (entity != nullptr) {
+        where += format_message(", %s", entity);
+        if (status_number > 0) {
+            where += format_message(" %d", status_number);
+        }
+        if ((calculation_step == advection || calculation_step == transport) && status_cell > 0) {
+            where += format_message(", cell %d", status_cell);
+        }
+    }
+    return where;
+}
+
+// Writes one message line and its location line to `stream`.
+void write_message(FILE* stream, const char* lead, const char* kind, const std::string& text,
+                   const std::string& location) {
+    std::fprintf(stream, "%s%s: %s\n", lead, kind, text.c_str());
+    if (!location.empty()) {
+        std::fprintf(stream, "\t%s\n", location.c_str());
+    }
+    std::fflush(stream);
+}
+
+// A message that only repeats the line being read, as the second line of an input error.
+bool repeats_the_line(const std::string& text) {
+    return calculation_step == reading_step && current_input.line_number > 0 &&
+           text == current_input.text;
+}
+
+}  // namespace
+
+std::string message_location(const std::string& text) {
+    if (calculation_step != reading_step) {
+        return calculation_location();
+    }
+    const input_position& at = current_input;
+    if (at.at_end) {
+        return at.file_name.empty() ? std::string() : "at the end of " + at.file_name;
+    }
+    if (at.line_number <= 0 || repeats_the_line(text)) {
+        return {};
+    }
+    if (at.file_name.empty()) {
+        return format_message("at line %d: %s", at.line_number, at.text.c_str());
+    }
+    return format_message("at line %d of %s: %s", at.line_number, at.file_name.c_str(),
+                          at.text.c_str());
+}
+
 void report_error(const std::string& text, const bool stop) {
+    if (!repeats_the_line(text)) {
+        ++reported_error_count;
+    }
+    const std::string location = message_location(text);
     if (screen != nullptr) {
-        std::fprintf(screen, "%sERROR: %s\n", status_line_open ? "\n" : "", text.c_str());
-        std::fflush(screen);
+        write_message(screen, status_line_open ? "\n" : "", "ERROR", text, location);
     }
     if (output_file != nullptr) {
-        std::fprintf(output_file, "ERROR: %s\n", text.c_str());
-        std::fflush(output_file);
+        write_message(output_file, "", "ERROR", text, location);
     }
     if (message_hook != nullptr) {
         message_hook(true, text);
@@ -147,9 +245,9 @@ void report_error(const std::string& text, const bool stop) {
 }
 
 void report_warning(const std::string& text) {
+    const std::string location = message_location(text);
     if (pr_logfile && log_file != nullptr) {
-        std::fprintf(log_file, "WARNING: %s\n", text.c_str());
-        std::fflush(log_file);
+        write_message(log_file, "", "WARNING", text, location);
     }
     if ((program_state == transport && !transport_warnings) ||
         (program_state == advection && !advection_warnings)) {
@@ -160,16 +258,30 @@ void report_warning(const std::string& text) {
         return;
     }
     if (screen != nullptr) {
-        std::fprintf(screen, "%sWARNING: %s\n", status_line_open ? "\n" : "", text.c_str());
-        std::fflush(screen);
+        write_message(screen, status_line_open ? "\n" : "", "WARNING", text, location);
     }
     if (output_file != nullptr) {
-        std::fprintf(output_file, "WARNING: %s\n", text.c_str());
-        std::fflush(output_file);
+        write_message(output_file, "", "WARNING", text, location);
     }
     if (message_hook != nullptr) {
         message_hook(false, text);
     }
+}
+
+void report_message_counts() {
+    if (screen == nullptr || (warning_count == 0 && reported_error_count == 0)) {
+        return;
+    }
+    std::string counts;
+    if (warning_count > 0) {
+        counts = format_message("%d warning%s", warning_count, warning_count == 1 ? "" : "s");
+    }
+    if (reported_error_count > 0) {
+        counts += format_message("%s%d error%s", counts.empty() ? "" : ", ", reported_error_count,
+                                 reported_error_count == 1 ? "" : "s");
+    }
+    std::fprintf(screen, "Messages: %s.\n", counts.c_str());
+    std::fflush(screen);
 }
 
 void print_heading(const std::string& text, const bool framed) {

@@ -27,6 +27,21 @@ enum program_state_code : int {
     transport = 8,
 };
 
+// Where the line being read comes from. The line reader keeps it current; while input is read
+// (calculation_step is reading_step), every error and warning is followed by the line
+// "\tat line N of FILE: TEXT" built from it.
+struct input_position {
+    std::string file_name;  // database or input file as named at start-up; empty when not known
+    int line_number = 0;    // physical line on which the current logical line starts; 0 = none
+    std::string text;       // that logical line as written (before option names are expanded)
+    bool at_end = false;    // the reader has met the end of the file
+};
+
+// calculation_step while a database or input file is read rather than calculated.
+constexpr int reading_step = -1;
+// calculation_step while the blocks just read are checked and linked (before any calculation).
+constexpr int checking_step = -2;
+
 // Global state
 extern FILE* screen;         // console stream: stderr or the fourth argument; set at start-up
 extern FILE* output_file;    // main output file, buffered and flushed at every checkpoint (see
@@ -50,19 +65,39 @@ extern int status_terminal;     // the console is a terminal: -1 ask the system 
 extern double status_interval;  // least time between two status lines written, s; 0.1
 extern volatile std::sig_atomic_t stop_signal;  // SIGINT or SIGTERM received; 0 = none (start).
                                                 // Set only by the signal handler
+extern input_position current_input;  // position of the line reader; cleared by init_messages
+extern int calculation_step;      // reading_step, checking_step or the program_state_code of the
+                                  // calculation the driver is running; reading_step at start
+extern int status_cell;           // cell being reacted by advection or transport; 0 = none
+extern int reported_error_count;  // errors reported since start (a second line that only
+                                  // repeats the input line is not counted); never reset
 // Receiver of every error and warning as it is written to the output file (the engine keeps
-// them with their input lines); null at start and after init_messages.
+// them with their input lines: current_input and message_location tell where a message
+// comes from while the hook runs); null at start and after init_messages.
 extern void (*message_hook)(bool error, const std::string& text);
 
 // Writes "ERROR: text" to the screen (after a line break when a status line is open) and to
-// the output file. Counts nothing: callers of input errors increase input_error_count.
-// With `stop`, also writes "Stopping." to both and throws stop_run.
+// the output file, each followed by the location line of message_location (when there is
+// one). Counts reported_error_count only: callers of input errors increase input_error_count.
+// Calls message_hook. With `stop`, also writes "Stopping." to both and throws stop_run.
 void report_error(const std::string& text, bool stop = false);
 
 // Writes "WARNING: text" to the log file while -logfile is on, then, unless silenced by the
 // transport/advection -warnings switches or by the PRINT -warnings limit, to the screen and the
-// output file. Increases warning_count. Never stops the run.
+// output file; each copy is followed by the location line. Increases warning_count; calls
+// message_hook for a warning that is shown. Never stops the run.
 void report_warning(const std::string& text);
+
+// Where a message reported now comes from, without the leading tab: while input is read
+// "at line N of FILE: TEXT" ("at line N: TEXT" without a file name, "at the end of FILE" after
+// the last line); during a calculation "in simulation N, reaction step M" and the like. Empty
+// when nothing is known, and for a message whose text is the line itself (the message
+// before it has already said where).
+std::string message_location(const std::string& text);
+
+// Writes "Messages: N warnings, M errors." on the screen when any were reported in the run
+// (a kind that did not occur is left out).
+void report_message_counts();
 
 // Writes a heading to the output file (and the log file while -logfile is on), framed by
 // dash lines when `framed`. Does nothing while PRINT -headings is off.

@@ -26,6 +26,7 @@ bool kinetics_exist(const int n) {
 }
 
 void select_cell(const int cell, const bool with_mix, const bool with_temperature) {
+    status_cell = cell;  // messages of the cell's calculation name it
     int index = 0;
     use = use_record{};
     const auto pick = [cell](auto& entry, const bool exists) {

@@ -173,7 +173,7 @@ TEST_F(ChemistryFunctions, TotalsAreTheInputMolalities) {
         const double tot = value_of(std::string("TOT(\"") + c.name + "\")", &screen);
         // Ten times the convergence tolerance of the mass balances.
         expect_close(c.molality, tot, 10 * t_conv, 1e-20);
-        EXPECT_EQ("", screen);
+        EXPECT_EQ("", without_locations(screen));
     }
     // One kilogram of water is the default of a solution, for "water" in any case.
     expect_close(1.0, value_of("TOT(\"water\")"), rounding);
@@ -200,14 +200,15 @@ TEST_F(ChemistryFunctions, TotalHydrogenAndOxygenCountEveryAtom) {
     // whose valence states H(0) and H(1) hold the solutes' hydrogen, not the water's.
     std::string screen;
     EXPECT_LT(value_of("TOT(\"h\")", &screen), 1.0);
-    EXPECT_EQ("", screen);
+    EXPECT_EQ("", without_locations(screen));
 }
 
 TEST_F(ChemistryFunctions, UnknownMasterSpeciesWarns) {
     speciate(1);
     std::string screen;
     EXPECT_EQ(0.0, value_of("TOT(\"Zz\")", &screen));
-    EXPECT_EQ("WARNING: Can not find definition for master species, Zz.\n", screen);
+    EXPECT_EQ("WARNING: Can not find definition for master species, Zz.\n",
+              without_locations(screen));
 }
 
 TEST_F(ChemistryFunctions, SpeciesAbsentFromTheModelGiveNeutralValues) {
@@ -239,7 +240,7 @@ TEST_F(ChemistryFunctions, SpeciesAbsentFromTheModelGiveNeutralValues) {
         SCOPED_TRACE(c.expression);
         std::string screen;
         EXPECT_EQ(c.value, value_of(c.expression, &screen));
-        EXPECT_EQ("", screen);
+        EXPECT_EQ("", without_locations(screen));
     }
 }
 
@@ -284,12 +285,12 @@ TEST_F(ChemistryFunctions, SaturationIndicesAreLogIapMinusLogK) {
     std::string screen;
     EXPECT_EQ(-99.99, value_of("SI(\"Gypsum\")", &screen));
     EXPECT_EQ(0.0, value_of("SR(\"Gypsum\")", &screen));
-    EXPECT_EQ("", screen);
+    EXPECT_EQ("", without_locations(screen));
     // A name that is no phase at all.
     EXPECT_EQ(-99.0, value_of("SI(\"Unobtainium\")", &screen));
-    EXPECT_EQ("WARNING: Mineral Unobtainium, not found.\n", screen);
+    EXPECT_EQ("WARNING: Mineral Unobtainium, not found.\n", without_locations(screen));
     EXPECT_EQ(1e-99, value_of("SR(\"Unobtainium\")", &screen));
-    EXPECT_EQ("WARNING: Mineral Unobtainium, not found.\n", screen);
+    EXPECT_EQ("WARNING: Mineral Unobtainium, not found.\n", without_locations(screen));
 }
 
 TEST_F(ChemistryFunctions, LogKFollowsTheTemperature) {
@@ -390,7 +391,7 @@ TEST_F(ChemistryFunctions, SumSpeciesMatchesTemplates) {
         // Element sums close with the mass balances (10 t); the others are sums of the
         // same moles.
         expect_close(c.expected, value_of(c.expression, &screen), 10 * t_conv, 1e-20);
-        EXPECT_EQ("", screen);
+        EXPECT_EQ("", without_locations(screen));
     }
 }
 
@@ -398,11 +399,13 @@ TEST_F(ChemistryFunctions, BadTemplateGroupsAreReported) {
     speciate(1);
     std::string screen;
     EXPECT_EQ(0.0, value_of("SUM_SPECIES(\"{}Cl\")", &screen));
-    EXPECT_EQ("ERROR: Expecting a nonempty list of element names in isotope sum. {}Cl\n", screen);
+    EXPECT_EQ("ERROR: Expecting a nonempty list of element names in isotope sum. {}Cl\n",
+              without_locations(screen));
     EXPECT_EQ(0, input_error_count);
     // An unclosed group is an input error; the rest of the template is compared as written.
     EXPECT_EQ(0.0, value_of("SUM_SPECIES(\"{Ca,Na\")", &screen));
-    EXPECT_EQ("ERROR: No matching bracket (}) in isotope template string {Ca,Na\n", screen);
+    EXPECT_EQ("ERROR: No matching bracket (}) in isotope template string {Ca,Na\n",
+              without_locations(screen));
     EXPECT_EQ(1, input_error_count);
 }
 
@@ -472,7 +475,7 @@ TEST_F(ChemistryFunctions, EquilibriumPhaseAmounts) {
     EXPECT_EQ(0.0, calcite->amount);
     calcite->amount = 0.125;
     EXPECT_EQ(0.125, value_of("EQUI(\"Calcite\")"));
-    EXPECT_EQ("", screen);
+    EXPECT_EQ("", without_locations(screen));
 }
 
 TEST_F(ChemistryFunctions, ReactantsNotInUseGiveZero) {
@@ -486,7 +489,7 @@ TEST_F(ChemistryFunctions, ReactantsNotInUseGiveZero) {
         SCOPED_TRACE(expression);
         std::string screen;
         EXPECT_EQ(0.0, value_of(expression, &screen));
-        EXPECT_EQ("", screen);
+        EXPECT_EQ("", without_locations(screen));
     }
 }
 
@@ -505,12 +508,12 @@ TEST_F(ChemistryFunctions, KineticReactants) {
     // no warning is due.
     program_state = initial_solution;
     EXPECT_EQ(0.0, value_of("KIN(\"calcite\")", &screen));
-    EXPECT_EQ("", screen);
+    EXPECT_EQ("", without_locations(screen));
     program_state = batch_reaction;
     EXPECT_EQ(0.25, value_of("KIN(\"calcite\")", &screen));
-    EXPECT_EQ("", screen);
+    EXPECT_EQ("", without_locations(screen));
     EXPECT_EQ(0.0, value_of("KIN(\"Quartz\")", &screen));
-    EXPECT_EQ("WARNING: No data for rate Quartz in KINETICS keyword.\n", screen);
+    EXPECT_EQ("WARNING: No data for rate Quartz in KINETICS keyword.\n", without_locations(screen));
 }
 
 TEST_F(ChemistryFunctions, GasComponents) {
@@ -689,7 +692,7 @@ TEST_F(ChemistryFunctions, UnknownCalculatedValueIsACountedError) {
     speciate(1);
     std::string screen;
     EXPECT_EQ(-9999.999, value_of("CALC_VALUE(\"R(13C)\")", &screen));
-    EXPECT_EQ("ERROR: CALC_VALUE Basic function, R(13C) not found.\n", screen);
+    EXPECT_EQ("ERROR: CALC_VALUE Basic function, R(13C) not found.\n", without_locations(screen));
     EXPECT_EQ(1, input_error_count);
 }
 

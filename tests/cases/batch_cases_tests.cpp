@@ -69,8 +69,9 @@ TEST(BatchCases, CalculationThatCannotConvergeWritesErrorInpAndStops) {
         EXPECT_NE(run.output.find("ERROR: The program has failed to converge to a numerical "
                                   "solution."),
                   std::string::npos);
-        EXPECT_NE(run.output.find("ERROR: Numerical method failed on all combinations of "
-                                  "convergence parameters\nStopping."),
+        EXPECT_NE(without_locations(run.output)
+                      .find("ERROR: Numerical method failed on all combinations of "
+                            "convergence parameters\nStopping."),
                   std::string::npos);
         // Every result block is printed for the failed calculation.
         EXPECT_NE(run.output.find("Phase assemblage"), std::string::npos);
@@ -117,8 +118,9 @@ TEST(BatchCases, IterationThatOverflowsIsAFailureNotAResult) {
                               "solution."),
               std::string::npos)
         << run.output;
-    EXPECT_NE(run.output.find("ERROR: Numerical method failed on all combinations of "
-                              "convergence parameters\nStopping."),
+    EXPECT_NE(without_locations(run.output)
+                  .find("ERROR: Numerical method failed on all combinations of "
+                        "convergence parameters\nStopping."),
               std::string::npos);
     EXPECT_NE(read_file(dir + "/error.inp").find("EQUILIBRIUM_PHASES 1\n"), std::string::npos);
     EXPECT_EQ(std::string::npos, run.output.find("End of simulation."));
@@ -191,7 +193,9 @@ TEST(BatchCases, BadReactantInputEndsWithItsMessage) {
         const program_run run = run_vorlian(c.input, database);
         EXPECT_EQ(1, run.exit_code) << run.output;
         for (const char* message : c.messages) {
-            EXPECT_NE(run.output.find(message), std::string::npos) << message << "\n" << run.output;
+            EXPECT_NE(without_locations(run.output).find(message), std::string::npos)
+                << message << "\n"
+                << run.output;
         }
     }
 }

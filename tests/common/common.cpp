@@ -190,6 +190,24 @@ double cell(const selected_row& row, const std::string& heading) {
     return std::strtod(it->second.c_str(), nullptr);
 }
 
+std::string without_locations(const std::string& text) {
+    std::string kept;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        end = end == std::string::npos ? text.size() : end + 1;
+        const std::string one = text.substr(start, end - start);
+        const bool location =
+            one.rfind("\tat line ", 0) == 0 || one.rfind("\tat the end of ", 0) == 0 ||
+            one.rfind("\tin simulation ", 0) == 0 || one.rfind("\tin the database", 0) == 0;
+        if (!location) {
+            kept += one;
+        }
+        start = end;
+    }
+    return kept;
+}
+
 int count_of(const std::string& text, const std::string& what) {
     int n = 0;
     for (std::size_t at = text.find(what); at != std::string::npos;

@@ -91,6 +91,11 @@ std::vector<numeric_row> run_for_selected_output(const std::string& input,
 // How often `what` stands in `text`, without overlaps.
 int count_of(const std::string& text, const std::string& what);
 
+// `text` without the location lines that follow errors and warnings ("\tat line ...",
+// "\tat the end of ...", "\tin simulation ...", "\tin the database"), for tests about the
+// messages themselves; the location lines have tests of their own.
+std::string without_locations(const std::string& text);
+
 // Path of a file in the source tree, e.g. "tests/data/test.dat".
 std::string source_path(const std::string& relative);
 

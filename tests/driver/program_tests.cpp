@@ -19,6 +19,7 @@
 #include "gtest/gtest.h"
 
 #include "common/common.h"
+#include "support/support.h"
 
 extern char** environ;
 
@@ -254,7 +255,7 @@ TEST_F(Program, InputWithoutKeywordsRunsNoSimulation) {
     EXPECT_EQ(file_names("in.dat", "out.txt", "db.dat") + database_part() +
                   framed("Reading input data for simulation 1.") + "\tjust some text\n" +
                   "WARNING: Unknown input, no keyword has been specified.\n" +
-                  framed("End of run."),
+                  "\tat line 1 of in.dat: just some text\n" + framed("End of run."),
               file("out.txt"));
 }
 
@@ -265,13 +266,15 @@ TEST_F(Program, UnknownKnobsOptionStopsTheRun) {
     const std::string expected =
         file_names("in.dat", "out.txt", "db.dat") + database_part() +
         framed("Reading input data for simulation 1.") + "\tKNOBS\n\t    -bogus 3\n" +
-        "ERROR: Unknown option.\nERROR:     -bogus 3\n"
-        "ERROR: Unknown input in KNOBS keyword.\nERROR:     -bogus 3\n\tEND\n"
-        "ERROR: Calculations terminating due to input errors.\nStopping.\n";
+        "ERROR: Unknown option.\n\tat line 2 of in.dat:     -bogus 3\nERROR:     -bogus 3\n"
+        "ERROR: Unknown input in KNOBS keyword.\n\tat line 2 of in.dat:     -bogus 3\n"
+        "ERROR:     -bogus 3\n\tEND\n"
+        "ERROR: Calculations terminating due to input errors.\n\tin simulation 1\nStopping.\n";
     EXPECT_EQ(expected, file("out.txt"));
     EXPECT_NE(std::string::npos,
               run.stderr_text.find("ERROR: Calculations terminating due to input errors.\n"
-                                   "Stopping.\n"));
+                                   "\tin simulation 1\nStopping.\n"));
+    EXPECT_TRUE(ends_with(run.stderr_text, "Messages: 3 errors.\n")) << run.stderr_text;
     EXPECT_NE(std::string::npos,
               file("vorlian.log").find("Calculations terminating due to input errors.\n"));
 }
@@ -318,9 +321,15 @@ TEST_F(Program, DatabaseErrorsStopTheRunAfterTheDatabase) {
     const child_run run = run_program_in(dir, {"in.dat", "out.txt", "bad.dat"});
     EXPECT_EQ(1, run.exit_code);
     const std::string out = file("out.txt");
-    EXPECT_NE(std::string::npos, out.find("ERROR: Unknown option.\nERROR: -no_such_switch\n"));
+    const int line_number = count_of(spine_database(), "\n") + 2;
     EXPECT_NE(std::string::npos,
-              out.find("ERROR: Calculations terminating due to input errors.\nStopping.\n"));
+              out.find(format_message("ERROR: Unknown option.\n\tat line %d of bad.dat: "
+                                      "-no_such_switch\nERROR: -no_such_switch\n",
+                                      line_number)))
+        << out;
+    EXPECT_NE(std::string::npos,
+              out.find("ERROR: Calculations terminating due to input errors.\n\tin the "
+                       "database\nStopping.\n"));
     EXPECT_EQ(std::string::npos, out.find("Reading input data for simulation 1."));
 }
 
@@ -430,7 +439,7 @@ TEST_F(Program, MissingInputWithStandardInputAtItsEndStops) {
     ASSERT_FALSE(run.timed_out) << "the program kept asking for a file name";
     EXPECT_EQ(1, run.exit_code);
     EXPECT_NE(std::string::npos, run.stderr_text.find("ERROR: Can't open file, missing.in.\n"));
-    EXPECT_TRUE(ends_with(run.stderr_text, "\nStopping.\n")) << run.stderr_text;
+    EXPECT_TRUE(ends_with(run.stderr_text, "\nStopping.\nMessages: 1 error.\n")) << run.stderr_text;
     EXPECT_EQ("Name of input file?\nDefault: missing.in\n", run.stdout_text);
 }
 
@@ -499,7 +508,7 @@ TEST_F(Program, DatabaseKeywordWithoutNameUsesTheDefault) {
     const child_run run = run_program_in(dir, {"in.dat"}, "", {{"VORLIAN_DATABASE", "db.dat"}});
     const std::string out = file("in.out");
     EXPECT_EQ(0u, out.find("WARNING: DATABASE file name is missing; default database will be "
-                           "used.\n" +
+                           "used.\n\tat line 1 of in.dat: DATABASE\n" +
                            file_names("in.dat", "in.out", "db.dat")));
     // The keyword line itself is an input error of the first simulation.
     EXPECT_NE(std::string::npos, out.find("ERROR: DATABASE file name is missing.\n"));

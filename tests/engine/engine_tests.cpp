@@ -215,6 +215,10 @@ TEST_F(EngineRun, StoppingErrorIsAStatusAndTheEngineGoesOn) {
     ASSERT_EQ(bad.errors.size(), 2u);
     EXPECT_EQ(bad.errors[0].text, "Concentration data error for pH in solution input.");
     EXPECT_EQ(bad.errors[1].text, "Calculations terminating due to input errors.");
+    // The first is about line 2 of the input text, the second about the simulation as a whole.
+    EXPECT_EQ(bad.errors[0].file, "<input>");
+    EXPECT_EQ(bad.errors[0].line, 2);
+    EXPECT_EQ(bad.errors[1].line, 0);
     EXPECT_NE(bad.output.find("Stopping."), std::string::npos);
     const run_result good = run_input_text(*e, nacl_input);
     EXPECT_EQ(good.status, engine_complete) << good.output;

@@ -200,7 +200,7 @@ TEST_F(KnobsBlock, UnknownOptionGivesFourErrorLinesAndTwoCounts) {
     EXPECT_EQ(
         "\tKNOBS\n\t-bogus 3\nERROR: Unknown option.\nERROR: -bogus 3\n"
         "ERROR: Unknown input in KNOBS keyword.\nERROR: -bogus 3\n\tEND\n",
-        out.text());
+        without_locations(out.text()));
 }
 
 TEST_F(KnobsBlock, DataLineIsAnError) {
@@ -210,7 +210,8 @@ TEST_F(KnobsBlock, DataLineIsAnError) {
     EXPECT_EQ(5, itmax);
     EXPECT_EQ(1, input_error_count);
     EXPECT_NE(std::string::npos,
-              out.text().find("ERROR: Unknown input in KNOBS keyword.\nERROR:  200\n"));
+              without_locations(out.text())
+                  .find("ERROR: Unknown input in KNOBS keyword.\nERROR:  200\n"));
 }
 
 TEST_F(KnobsBlock, SettingsLastAcrossSimulations) {
@@ -385,7 +386,7 @@ TEST_F(PrintBlock, UnknownInputIsAnError) {
         "\tPRINT\n\t-speciation true\nERROR: Unknown option.\nERROR: -speciation true\n"
         "ERROR: Unknown input in PRINT keyword.\nERROR: -speciation true\n"
         "\t  verbose\nERROR: Unknown input in PRINT keyword.\nERROR:   verbose\n\tEND\n",
-        out.text());
+        without_locations(out.text()));
 }
 
 }  // namespace

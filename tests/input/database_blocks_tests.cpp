@@ -887,7 +887,7 @@ TEST_F(DatabaseBlocks, OffsetWithoutValueStops) {
         const capture_output capture;
         use_input_text(input);
         EXPECT_THROW(read_simulation(), stop_run);
-        const std::string text = capture.text();
+        const std::string text = without_locations(capture.text());
         EXPECT_NE(std::string::npos, text.find("ERROR: No offset for log K given\nStopping.\n"))
             << text;
         EXPECT_EQ(1, input_error_count);

@@ -215,7 +215,7 @@ TEST_F(LineReader, KeywordWhereDataIsExpectedIsCounted) {
     EXPECT_EQ(line_keyword, read_data_line("rates", true, false, true));
     EXPECT_EQ(1, input_error_count);
     EXPECT_EQ("\tEND\nERROR: Expected data for rates, but got a keyword ending data block.\n",
-              out.text());
+              without_locations(out.text()));
 }
 
 // ---- Reading whole simulations ----
@@ -239,7 +239,9 @@ TEST_F(ReadSimulation, TextBeforeTheFirstKeywordIsWarnedAndSkipped) {
     EXPECT_EQ(" t", *title);
     EXPECT_EQ(
         "\tstray text\nWARNING: Unknown input, no keyword has been specified.\n"
+        "\tat line 1: stray text\n"
         "\t-also stray\nWARNING: Unknown input, no keyword has been specified.\n"
+        "\tat line 2: -also stray\n"
         "\tTITLE t\n",
         out.text());
 }

@@ -75,7 +75,7 @@ TEST_F(GetOption, LongerOrUnknownWordsAreUnrecognised) {
         EXPECT_EQ(0u, next_char);
         EXPECT_EQ(1, input_error_count);
         EXPECT_EQ("\t" + std::string(text) + "\nERROR: Unknown option.\nERROR: " + text + "\n",
-                  out.text());
+                  without_locations(out.text()));
     }
 }
 
@@ -136,7 +136,7 @@ TEST_F(GetOption, NothingIsEchoedWhileTheDatabaseIsRead) {
     EXPECT_EQ(option_unrecognised, get_option(species_options, next_char));
     EXPECT_EQ(option_none, get_option(species_options, next_char));
     // The unknown option is still reported and counted.
-    EXPECT_EQ("ERROR: Unknown option.\nERROR: -bad 1\n", out.text());
+    EXPECT_EQ("ERROR: Unknown option.\nERROR: -bad 1\n", without_locations(out.text()));
     EXPECT_EQ(1, input_error_count);
 }
 

@@ -288,7 +288,7 @@ TEST_F(ValueReaders, ReadNumberRangeErrorNamesTheKeyword) {
     EXPECT_FALSE(read_number_range(line, number, number_end, description));
     EXPECT_EQ(1, input_error_count);
     EXPECT_EQ("water", description);
-    EXPECT_EQ("ERROR: Reading number range for solution.\n", out.text());
+    EXPECT_EQ("ERROR: Reading number range for solution.\n", without_locations(out.text()));
 
     // A lone negative number holds a '-' and so is read as a broken range.
     EXPECT_FALSE(read_number_range("SOLUTION -5", number, number_end, description));

@@ -317,7 +317,8 @@ TEST(SelectedOutput, UnknownOptionIsAnInputError) {
         run_in_scratch("SELECTED_OUTPUT\n -bogus\n" + nacl + "END\n", test_database());
     EXPECT_EQ(1, r.run.exit_code);
     EXPECT_NE(std::string::npos,
-              r.run.output.find("ERROR: Unknown input in SELECTED_OUTPUT keyword.\nERROR:  -bogus"))
+              without_locations(r.run.output)
+                  .find("ERROR: Unknown input in SELECTED_OUTPUT keyword.\nERROR:  -bogus"))
         << r.run.output;
     EXPECT_NE(std::string::npos,
               r.run.output.find("ERROR: Calculations terminating due to input errors."));

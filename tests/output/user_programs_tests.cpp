@@ -198,7 +198,7 @@ TEST_F(UserPrograms, BasicFailureStopsTheRun) {
         } else {
             EXPECT_THROW(print_hooks.user_print(), stop_run);
         }
-        const std::string screen = capture->screen_text();
+        const std::string screen = without_locations(capture->screen_text());
         EXPECT_NE(screen.find(c.basic_message), std::string::npos) << screen;
         EXPECT_NE(screen.find(std::string("ERROR: ") + c.fatal + "\nStopping.\n"),
                   std::string::npos)
@@ -331,7 +331,8 @@ TEST(UserProgramsRun, BasicErrorEndsTheRunWithExitCode1) {
             std::string("SELECTED_OUTPUT\n    -file sel.txt\n") + c.block + na_cl_solution,
             read_file(source_path("tests/data/test.dat")));
         EXPECT_EQ(1, run.exit_code) << run.screen;
-        EXPECT_NE(run.output.find(std::string(c.fatal) + "\nStopping.\n"), std::string::npos)
+        EXPECT_NE(without_locations(run.output).find(std::string(c.fatal) + "\nStopping.\n"),
+                  std::string::npos)
             << run.output;
         EXPECT_NE(run.screen.find(c.fatal), std::string::npos) << run.screen;
     }

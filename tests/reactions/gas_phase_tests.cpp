@@ -136,7 +136,7 @@ TEST_F(GasPhase, BlockErrorsAreNamedAndCounted) {
         EXPECT_EQ(c.errors, input_error_count);
         EXPECT_NE(std::string::npos, output().find(std::string("ERROR: ") + c.message)) << output();
         // The offending line follows the message (as echoed: an option without its dash).
-        const std::string text = output();
+        const std::string text = without_locations(output());
         const std::size_t at = text.find(std::string("ERROR: ") + c.message);
         const std::size_t next = text.find('\n', at) + 1;
         std::string raw = c.block;

@@ -362,8 +362,9 @@ TEST_F(Kinetics, OvershootToNegativeTotalsStopsTheRun) {
     // reverses and precipitates more than there is.
     const std::string file = temp_path(".sel");
     EXPECT_THROW(run(gypsum_input(file, "    pH 7\n", "")), stop_run);
-    EXPECT_NE(output().find("ERROR: Negative concentration in system. Stopping calculation.\n"
-                            "Stopping."),
+    EXPECT_NE(without_locations(output()).find(
+                  "ERROR: Negative concentration in system. Stopping calculation.\n"
+                  "Stopping."),
               std::string::npos)
         << output();
     std::remove(file.c_str());
@@ -416,7 +417,7 @@ TEST_F(Kinetics, FailedIntegrationNamesTheSimulationStepAndRates) {
     EXPECT_THROW(
         run(halite_input(file, "10 SAVE (-1) ^ 0.5 * TIME\n", "    -m 1\n", "-steps 100\n", false)),
         stop_run);
-    const std::string text = output();
+    const std::string text = without_locations(output());
     EXPECT_NE(text.find("ERROR: Kinetics integration failed: singular matrix"), std::string::npos)
         << text;
     EXPECT_NE(text.find("Simulation 1, reaction step 1; rates: Salt.\nStopping."),
@@ -559,7 +560,8 @@ TEST_F(Kinetics, FailingRateProgramStopsTheRunWithItsMessage) {
         EXPECT_THROW(run(c.rates + "SOLUTION 1\n    pH 7 charge\n    Na 1\n    Cl 1\n" +
                          "KINETICS 1\nSalt\n    -formula " + c.formula + "\n-steps 100\nEND\n"),
                      stop_run);
-        EXPECT_NE(output().find("ERROR: " + c.message + "\nStopping."), std::string::npos)
+        EXPECT_NE(without_locations(output()).find("ERROR: " + c.message + "\nStopping."),
+                  std::string::npos)
             << output();
     }
 }

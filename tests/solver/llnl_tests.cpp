@@ -307,9 +307,9 @@ TEST_F(LlnlModel, TemperatureOutsideTheTablesStops) {
         set_temperature(c.tc);
         if (c.stops) {
             EXPECT_THROW(compute_llnl_terms(0.1), stop_run);
-            EXPECT_NE(std::string::npos,
-                      out.text().find("ERROR: Temperature out of range of "
-                                      "LLNL_AQUEOUS_MODEL parameters\nStopping.\n"))
+            EXPECT_NE(std::string::npos, without_locations(out.text())
+                                             .find("ERROR: Temperature out of range of "
+                                                   "LLNL_AQUEOUS_MODEL parameters\nStopping.\n"))
                 << out.text();
         } else {
             EXPECT_NO_THROW(compute_llnl_terms(0.1));
@@ -574,9 +574,9 @@ TEST_F(LlnlSpeciation, IonsAndCo2TakeTheTableModelsAtTheConvergedIonicStrength) 
 TEST_F(LlnlSpeciation, SolutionAboveTheTablesStops) {
     load(salt_input(200.0));
     EXPECT_THROW(speciate(), stop_run);
-    EXPECT_NE(std::string::npos,
-              capture->text().find("ERROR: Temperature out of range of LLNL_AQUEOUS_MODEL "
-                                   "parameters\nStopping.\n"))
+    EXPECT_NE(std::string::npos, without_locations(capture->text())
+                                     .find("ERROR: Temperature out of range of LLNL_AQUEOUS_MODEL "
+                                           "parameters\nStopping.\n"))
         << capture->text();
 }
 
