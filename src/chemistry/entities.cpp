@@ -88,10 +88,15 @@ T& store_number(entity_table<T>& table, const int n) {
 
 template <typename T>
 void sort_table(entity_table<T>& table) {
-    std::stable_sort(table.begin(), table.end(),
-                     [](const std::unique_ptr<T>& a, const std::unique_ptr<T>& b) {
-                         return a->user_number < b->user_number;
-                     });
+    const auto by_number = [](const std::unique_ptr<T>& a, const std::unique_ptr<T>& b) {
+        return a->user_number < b->user_number;
+    };
+    // Readers sort after every block; a table already in order (the usual case) costs one
+    // pass instead of a sort with its buffer.
+    if (std::is_sorted(table.begin(), table.end(), by_number)) {
+        return;
+    }
+    std::stable_sort(table.begin(), table.end(), by_number);
 }
 
 template <typename T>

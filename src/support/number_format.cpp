@@ -1,6 +1,9 @@
 // Output lines built with std::to_chars: the number and text conversions of the printf
 // formats used in result listings, byte for byte.
+#include <algorithm>
 #include <charconv>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -29,8 +32,125 @@ void append_padded(std::string& line, const std::string_view text, const int wid
     }
 }
 
+// Powers of ten that doubles hold exactly.
+constexpr double exact_power_of_ten[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                         1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                         1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// |value| * 10^k with at most two roundings; |k| <= 44.
+double scaled_by_power_of_ten(const double value, const int k) {
+    if (k >= 0) {
+        return k <= 22 ? value * exact_power_of_ten[k]
+                       : value * exact_power_of_ten[22] * exact_power_of_ten[k - 22];
+    }
+    return -k <= 22 ? value / exact_power_of_ten[-k]
+                    : value / exact_power_of_ten[22] / exact_power_of_ten[-k - 22];
+}
+
+// The integer nearest to `scaled`, a value within a few roundings (relative 2^-51) of the
+// exact product it stands for. False when the exact product could lie on the other side of a
+// half-way point than `scaled` does: that case (ties among them) goes to the exact
+// conversion, which rounds the binary value itself half to even as printf does.
+bool nearest_integer(const double scaled, std::uint64_t& n) {
+    const double whole = std::floor(scaled);
+    const double fraction = scaled - whole;  // exact
+    if (std::fabs(fraction - 0.5) <= scaled * 0x1p-47) {
+        return false;
+    }
+    n = static_cast<std::uint64_t>(whole) + (fraction > 0.5 ? 1 : 0);
+    return true;
+}
+
+// Writes the decimal digits of `n`, at least `min_digits` of them, ending at `end`; returns
+// where they begin.
+char* write_digits(char* end, std::uint64_t n, const int min_digits) {
+    int written = 0;
+    do {
+        *--end = static_cast<char>('0' + n % 10);
+        n /= 10;
+        ++written;
+    } while (n != 0 || written < min_digits);
+    return end;
+}
+
+// "%.*f" and "%.*e" of finite values of ordinary size, by integer arithmetic: the value
+// scaled by a power of ten and rounded to an integer, whose digits are the printed ones. The
+// product carries rounding errors far below the half unit that decides the last digit, so the
+// result is the exact one; near a half-way point and outside the sizes handled, false is
+// returned and the exact conversion does the work. Several times faster than printf or the
+// precision forms of std::to_chars.
+bool append_scaled(std::string& line, const double value, const int width,
+                   const std::chars_format format, const int precision) {
+    const double magnitude = std::fabs(value);
+    if (precision < 0 || precision > 14) {
+        return false;
+    }
+    char text[48];
+    char* const end = text + sizeof text;
+    char* begin = end;
+    std::uint64_t n = 0;
+    if (format == std::chars_format::fixed) {
+        // The integer stays below 2^53 so that it and its half-way points are exact doubles.
+        if (!(magnitude < 1e15 / exact_power_of_ten[precision]) ||
+            !nearest_integer(magnitude * exact_power_of_ten[precision], n)) {
+            return false;
+        }
+        begin = write_digits(end, n, precision + 1);
+        if (precision > 0) {
+            // Open a gap for the point before the last `precision` digits.
+            for (char* c = begin; c < end - precision; ++c) {
+                c[-1] = c[0];
+            }
+            --begin;
+            end[-precision - 1] = '.';
+        }
+    } else {
+        if (!(magnitude >= 1e-30 && magnitude < 1e30)) {
+            return false;  // also zero, infinities and NaN
+        }
+        // The power of ten of the first digit, from the binary exponent; one too low at most.
+        int binary_exponent = 0;
+        std::frexp(magnitude, &binary_exponent);
+        int exponent = static_cast<int>(std::floor((binary_exponent - 1) * 0.30102999566398120));
+        const double upper = exact_power_of_ten[precision + 1];
+        double scaled = scaled_by_power_of_ten(magnitude, precision - exponent);
+        if (scaled >= upper) {
+            ++exponent;
+            scaled = scaled_by_power_of_ten(magnitude, precision - exponent);
+        }
+        if (!nearest_integer(scaled, n)) {
+            return false;
+        }
+        if (static_cast<double>(n) >= upper) {
+            // Rounded up to the next power of ten: 9.9996e-03 is 1.000e-02.
+            n /= 10;
+            ++exponent;
+        }
+        const int shown = exponent < 0 ? -exponent : exponent;
+        begin = write_digits(end, static_cast<std::uint64_t>(shown), 2);
+        *--begin = exponent < 0 ? '-' : '+';
+        *--begin = 'e';
+        char* const mantissa_end = begin;
+        begin = write_digits(mantissa_end, n, precision + 1);
+        if (precision > 0) {
+            begin[-1] = begin[0];
+            begin[0] = '.';
+            --begin;
+        }
+    }
+    if (std::signbit(value)) {
+        *--begin = '-';
+    }
+    append_padded(line, std::string_view(begin, static_cast<std::size_t>(end - begin)), width);
+    return true;
+}
+
 void append_number(std::string& line, const double value, const int width,
                    const std::chars_format format, const int precision) {
+    if (format != std::chars_format::general &&
+        append_scaled(line, value, width, format, precision)) {
+        return;
+    }
     char buffer[max_chars];
     const std::to_chars_result r =
         std::to_chars(buffer, buffer + sizeof buffer, value, format, precision);

@@ -90,9 +90,10 @@ std::vector<double> special_values() {
     return v;
 }
 
-// A million values: a third random bit patterns (every exponent, subnormals, NaN payloads;
-// only a few for %f, whose huge values print hundreds of digits), a third spread evenly over
-// the logarithm from 1e-30 to 1e30 with either sign, a third exact binary ties n / 2^k.
+// A million values: a quarter random bit patterns (every exponent, subnormals, NaN payloads;
+// only a few for %f, whose huge values print hundreds of digits), a quarter spread evenly
+// over the logarithm from 1e-30 to 1e30 with either sign, a quarter exact binary ties
+// n / 2^k, a quarter short decimals and their nearest neighbours.
 std::vector<double> random_values(const char conversion, const unsigned seed) {
     std::mt19937_64 gen(seed);
     std::uniform_real_distribution<double> log_spread(-30.0, 30.0);
@@ -102,7 +103,7 @@ std::vector<double> random_values(const char conversion, const unsigned seed) {
     const int count = 1000000;
     values.reserve(values.size() + count);
     for (int i = 0; i < count; ++i) {
-        const int kind = i % 3;
+        const int kind = i % 4;
         double x = 0.0;
         if (kind == 0) {
             const std::uint64_t bits = gen();
@@ -114,8 +115,17 @@ std::vector<double> random_values(const char conversion, const unsigned seed) {
             }
         } else if (kind == 1) {
             x = std::pow(10.0, log_spread(gen)) * ((gen() & 1) ? -1.0 : 1.0);
-        } else {
+        } else if (kind == 2) {
             x = std::ldexp(static_cast<double>(tie_numerator(gen)), -tie_shift(gen));
+        } else {
+            // Short decimals, half-way ones among them (0.1235), and their neighbours a unit
+            // in the last place or two away, whose exact values fall just either side.
+            x = static_cast<double>(tie_numerator(gen) % 2000000) /
+                std::pow(10.0, static_cast<double>(tie_shift(gen) % 9));
+            const std::uint64_t away = gen() % 5;
+            for (std::uint64_t k = 0; k < away / 2 + (away % 2); ++k) {
+                x = std::nextafter(x, away % 2 ? 1e300 : -1e300);
+            }
         }
         values.push_back(x);
     }
