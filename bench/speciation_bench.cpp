@@ -1,5 +1,6 @@
 // Speciation speed: a seawater-like analysis speciated many times in one process, after the
-// database and the input have been read once. Reports speciations per second and Newton
+// database and the input have been read once, with the b-dot model of the default database and
+// with the Pitzer model of the Pitzer database. Reports speciations per second and Newton
 // iterations per speciation.
 //
 //   build/bench/speciation_bench [--benchmark_min_time=2]
@@ -60,12 +61,14 @@ bool load(const std::string& database_path, const std::string& input) {
     return input_error_count == 0;
 }
 
-void speciate_seawater(benchmark::State& state) {
-    std::string database = std::string(VORLIAN_SOURCE_DIR) + "/database/vorlian.dat";
+// Speciates the seawater repeatedly on the database `relative` (to the source folder), or on
+// `fallback` when that file is missing.
+void speciate_on(benchmark::State& state, const char* relative, const char* fallback) {
+    std::string database = std::string(VORLIAN_SOURCE_DIR) + relative;
     if (FILE* f = std::fopen(database.c_str(), "r")) {
         std::fclose(f);
     } else {
-        database = std::string(VORLIAN_SOURCE_DIR) + "/tests/data/test.dat";
+        database = std::string(VORLIAN_SOURCE_DIR) + fallback;
     }
     try {
         if (!load(database, seawater_input)) {
@@ -116,7 +119,19 @@ void speciate_seawater(benchmark::State& state) {
         speciations > 0 ? static_cast<double>(total_iterations) / speciations : 0.0;
 }
 
+// The default database: the b-dot activity model.
+void speciate_seawater(benchmark::State& state) {
+    speciate_on(state, "/database/vorlian.dat", "/tests/data/test.dat");
+}
+
+// The same analysis with the Pitzer model of database/vorlian_pitzer.dat: the ratio of the
+// two times in one run is the cost of the Pitzer equations (and of their iterations).
+void speciate_seawater_pitzer(benchmark::State& state) {
+    speciate_on(state, "/database/vorlian_pitzer.dat", "/database/vorlian_pitzer.dat");
+}
+
 BENCHMARK(speciate_seawater)->Unit(benchmark::kMicrosecond);
+BENCHMARK(speciate_seawater_pitzer)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

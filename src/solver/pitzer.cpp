@@ -314,6 +314,14 @@ void build_system() {
         t.unlike_charges =
             sys.z[static_cast<std::size_t>(t.i)] != sys.z[static_cast<std::size_t>(t.j)];
     }
+    std::sort(sys.likes.begin(), sys.likes.end(), [](const like_term& a, const like_term& b) {
+        const double za = sys.z[static_cast<std::size_t>(a.i)];
+        const double zb = sys.z[static_cast<std::size_t>(b.i)];
+        if (za != zb) {
+            return za < zb;
+        }
+        return sys.z[static_cast<std::size_t>(a.j)] < sys.z[static_cast<std::size_t>(b.j)];
+    });
 }
 
 // Parameter values at calc_tk.
@@ -376,13 +384,25 @@ double evaluate(const std::vector<double>& m, std::vector<double>& ln_gamma) {
         ca_c_sum += mm * p.c_mix;
         osmotic += mm * (b_phi + z_sum * p.c_mix);
     }
+    // E-theta depends on the two charges and I only: the last pair of charges is reused, and
+    // the list is sorted so that pairs of equal charges follow each other.
+    double last_zi = 0.0;
+    double last_zj = 0.0;
+    double last_e_theta = 0.0;
+    double last_e_theta_prime = 0.0;
     for (const like_term& t : sys.likes) {
         const std::size_t i = static_cast<std::size_t>(t.i);
         const std::size_t j = static_cast<std::size_t>(t.j);
         double e_theta = 0.0;
         double e_theta_prime = 0.0;
         if (t.unlike_charges && pitzer_e_theta_on) {
-            pitzer_e_theta(sys.z[i], sys.z[j], aphi, ionic, e_theta, e_theta_prime);
+            if (sys.z[i] != last_zi || sys.z[j] != last_zj) {
+                last_zi = sys.z[i];
+                last_zj = sys.z[j];
+                pitzer_e_theta(last_zi, last_zj, aphi, ionic, last_e_theta, last_e_theta_prime);
+            }
+            e_theta = last_e_theta;
+            e_theta_prime = last_e_theta_prime;
         }
         const double mm = m[i] * m[j];
         f += mm * e_theta_prime;
