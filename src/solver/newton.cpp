@@ -299,6 +299,11 @@ bool compute_molalities(const bool allow_overflow) {
         water_species->amount_with_layer = water_species->moles;
         water_species->dh2o_moles = 0.0;
     }
+    // More than 30 mol of one species means the iteration has run away, and the guesses are
+    // revised. Brines of the Pitzer model hold more in earnest (a saturated MgCl2 solution has
+    // over 30 mol of Cl- with its 2.7 kg of water): there the bound is 100 mol/kgw, beyond
+    // any solubility.
+    const double overflow_moles = pitzer_defined ? std::max(30.0, 100.0 * mass_water_aq) : 30.0;
     for (species* s : model_species) {
         const int type = s->species_type;
         if (type != type_aq && type != type_hplus && type != type_ex && type != type_surf) {
@@ -320,7 +325,7 @@ bool compute_molalities(const bool allow_overflow) {
             continue;
         }
         s->moles = exp10_clipped(lm) * mass_water_aq;
-        if (s->moles > 30.0) {
+        if (s->moles > overflow_moles) {
             if (pr_logfile && log_file != nullptr) {
                 std::fprintf(log_file, "Overflow: %s\t%e\t%e\t%d\n", s->name.c_str(), s->moles, lm,
                              iterations);

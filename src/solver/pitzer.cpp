@@ -507,15 +507,45 @@ void pitzer_activity_coefficients() {
     // instead of converging.
     if (iterations > 0) {
         const double d_mu = mu_x - sys.last_mu;
-        m_sum = 0.0;
         for (std::size_t i = 0; i < n; ++i) {
             const species& s = *sys.ions[i];
-            double log_m = s.log_k_t - s.log_gamma - sys.d_ln_gamma[i] * d_mu / ln10;
+            double log_m = s.log_k_t - s.log_gamma;
             const reaction& r = s.model_reaction;
             for (std::size_t k = 1; k < r.token.size(); ++k) {
                 log_m += r.token[k].coef * r.token[k].species->log_act;
             }
-            sys.m[i] = std::min(exp10_clipped(log_m), molality_ceiling);
+            sys.m_probe[i] = exp10_clipped(log_m);
+        }
+        for (std::size_t i = 0; i < n; ++i) {
+            // Never more than a factor of 10 in one prediction.
+            const double e = std::clamp(-sys.d_ln_gamma[i] * d_mu, -ln10, ln10);
+            sys.m[i] = std::min(sys.m_probe[i] * std::exp(e), molality_ceiling);
+        }
+        // Far from the solution the exponentials of mass action move the ions apart, and the
+        // predicted composition may carry a large net charge, for which single-ion gammas have
+        // no meaning. Cations and anions are scaled towards each other until the charges
+        // balance; at the solution the composition is neutral and nothing changes.
+        double cations = 0.0;
+        double anions = 0.0;
+        for (std::size_t i = 0; i < n; ++i) {
+            if (sys.z[i] > 0.0) {
+                cations += sys.m[i] * sys.z[i];
+            } else {
+                anions -= sys.m[i] * sys.z[i];
+            }
+        }
+        if (cations > 0.0 && anions > 0.0) {
+            const double cation_scale = std::sqrt(anions / cations);
+            for (std::size_t i = 0; i < n; ++i) {
+                if (sys.z[i] > 0.0) {
+                    sys.m[i] = std::min(sys.m[i] * cation_scale, molality_ceiling);
+                } else if (sys.z[i] < 0.0) {
+                    sys.m[i] = std::min(sys.m[i] / cation_scale, molality_ceiling);
+                }
+            }
+        }
+        m_sum = 0.0;
+        for (std::size_t i = 0; i < n; ++i) {
             m_sum += sys.m[i];
         }
     }

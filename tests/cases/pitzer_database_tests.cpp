@@ -167,17 +167,28 @@ TEST(PitzerSolubility, MeasuredSolubilitiesAndWaterActivity) {
         double expected;  // mol/kgw
         double rel_tol;
     };
-    // Halite in pure water at 25 C: 6.15 mol/kg (measured; within 1 %). Gypsum: 15.3 mmol/kg
-    // (measured; within 3 %). Bischofite: 5.84 mol/kg (measured; within 3 %, the tolerance of
-    // the HMW fit at this strength).
+    // Measured solubilities in pure water at 25 C (the standard solubility tables): halite
+    // 6.15 mol/kg (within 1 %), gypsum 15.3 mmol/kg (within 3 %), sylvite 4.82 mol/kg
+    // (35.95 g KCl per 100 g water; within 1 %), epsomite 2.97 mol/kg (26.3 % MgSO4 by mass;
+    // within 2 %), mirabilite 1.98 mol/kg Na2SO4 (28.1 g per 100 g water; within 3 %), and
+    // halite with sylvite, 5.10 mol/kg Na and 2.17 mol/kg K (20.4 % NaCl and 11.1 % KCl;
+    // within 3 %).
     const std::vector<solubility_case> cases = {
         {"halite", "EQUILIBRIUM_PHASES 1\n    Halite 0 10\n", "Na", 6.15, 0.01},
         {"gypsum", "EQUILIBRIUM_PHASES 1\n    Gypsum 0 1\n", "Ca", 15.3e-3, 0.03},
+        {"sylvite", "EQUILIBRIUM_PHASES 1\n    Sylvite 0 20\n", "K", 4.82, 0.01},
+        {"epsomite", "EQUILIBRIUM_PHASES 1\n    Epsomite 0 20\n", "Mg", 2.97, 0.02},
+        {"mirabilite", "EQUILIBRIUM_PHASES 1\n    Mirabilite 0 20\n", "Na", 2.0 * 1.98, 0.03},
+        {"halite with sylvite, Na", "EQUILIBRIUM_PHASES 1\n    Halite 0 20\n    Sylvite 0 20\n",
+         "Na", 5.10, 0.03},
+        {"halite with sylvite, K", "EQUILIBRIUM_PHASES 1\n    Halite 0 20\n    Sylvite 0 20\n", "K",
+         2.17, 0.03},
     };
     for (const solubility_case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::vector<numeric_row> rows = run_pitzer(
-            std::string("SOLUTION 1\n") + c.input + "SELECTED_OUTPUT\n    -totals Na Ca Mg\nEND\n");
+        const std::vector<numeric_row> rows =
+            run_pitzer(std::string("SOLUTION 1\n") + c.input +
+                       "SELECTED_OUTPUT\n    -totals Na K Ca Mg\nEND\n");
         ASSERT_GE(rows.size(), 2u);
         expect_close(c.expected, column(rows.back(), c.column), c.rel_tol);
     }
@@ -189,6 +200,15 @@ TEST(PitzerSolubility, MeasuredSolubilitiesAndWaterActivity) {
     ASSERT_FALSE(rows.empty());
     expect_close(0.7598, std::pow(10.0, column(rows.back(), "la_H2O")), 0.0, 0.002);
     expect_close(1.271, column(rows.back(), "osmotic"), 0.0, 0.005);
+    // A solution of MgCl2 at the measured solubility of bischofite, 5.84 mol/kg, converges
+    // (I = 17.5) and is saturated with bischofite within the accuracy of the HMW fit there
+    // (0.1 in the saturation index); its water activity is the measured 0.33.
+    const std::vector<numeric_row> brine = run_pitzer(
+        "SOLUTION 1\n    units mol/kgw\n    Mg 5.84\n    Cl 11.68\n"
+        "SELECTED_OUTPUT\n    -si Bischofite\n    -activities H2O\nEND\n");
+    ASSERT_FALSE(brine.empty());
+    expect_close(0.0, column(brine.back(), "si_Bischofite"), 0.0, 0.1);
+    expect_close(0.33, std::pow(10.0, column(brine.back(), "la_H2O")), 0.0, 0.01);
 }
 
 TEST(PitzerEvaporation, SeawaterPrecipitatesGypsumThenHalite) {
