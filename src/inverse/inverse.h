@@ -22,7 +22,7 @@ struct inverse_balance {
     std::vector<double> uncertainties;  // per solution: > 0 relative, < 0 absolute (mol), 0 fixed
 };
 
-// An isotope ratio of a phase (read and checked; isotope balances are not calculated).
+// An isotope ratio of a phase.
 struct inverse_phase_isotope {
     double isotope_number = 0.0;       // mass number, e.g. 13
     std::string element_name;          // element, e.g. C
@@ -80,10 +80,21 @@ struct inverse {
     std::vector<double> dalk_dc;   // per solution: d(alkalinity)/d(C(4)), eq/mol
 };
 
+// An isotope unknown of a calculation: one valence state of an isotope to balance (or the
+// element itself when it has no valence states). Its epsilon adjusts the ratio of that
+// valence state in each solution.
+struct isotope_unknown {
+    double isotope_number = 0.0;       // mass number
+    std::string element_name;          // valence-state name, e.g. C(4), or the element
+    struct master* master = nullptr;   // the valence-state (or element) master species
+    struct master* primary = nullptr;  // the element's primary master species
+};
+
 // The linear problem of one definition. Columns: solution fractions, phase transfers, redox
-// transfers, balance epsilons, pH epsilons, the water epsilon; rows: objective rows (one per
-// weighted epsilon), equalities (mass balances, water, final fraction, charge, alkalinity),
-// inequalities (uncertainty bounds). Each row has `max_col` entries, the right-hand side at
+// transfers, balance epsilons, pH epsilons, the water epsilon, isotope-ratio epsilons of the
+// solutions and of the phases; rows: objective rows (one per weighted epsilon), equalities
+// (mass balances, water, final fraction, charge, alkalinity, isotope balances), inequalities
+// (uncertainty bounds). Each row has `max_col` entries, the right-hand side at
 // index `count_unknowns`.
 struct inverse_problem {
     int col_phases = 0;                 // first phase column
@@ -91,8 +102,8 @@ struct inverse_problem {
     int col_epsilon = 0;                // first balance-epsilon column
     int col_ph = 0;                     // first pH-epsilon column
     int col_water = 0;                  // water-epsilon column
-    int col_isotopes = 0;               // first isotope-epsilon column (none are built)
-    int col_phase_isotopes = 0;         // first phase-isotope column (none are built)
+    int col_isotopes = 0;               // first isotope-epsilon column, col_isotopes + k U + u
+    int col_phase_isotopes = 0;         // first phase-isotope column, + j I + i
     int count_unknowns = 0;             // number of unknowns; the right-hand side column
     int max_col = 0;                    // entries per row
     int row_mb = 0;                     // first mass-balance row = number of objective rows
@@ -101,6 +112,7 @@ struct inverse_problem {
     int row_carbon = 0;                 // first alkalinity-relation row
     int row_isotopes = 0;               // first isotope row
     int row_epsilon = 0;                // first inequality row
+    int row_isotope_bounds = 0;         // first bound of an isotope epsilon (after water's)
     int count_rows = 0;                 // rows built
     double toler = 1e-10;               // solver tolerance
     std::vector<double> array;          // count_rows x max_col, row-major
@@ -112,6 +124,7 @@ struct inverse_problem {
     std::vector<double> range_max;      // per column, maximum
     double error = 0.0;                 // sum of weighted residuals of the last cl1 call
     cl1_work work;                      // cl1 storage kept for the whole search
+    std::vector<isotope_unknown> isotope_unknowns;  // U unknowns of the calculation
 };
 
 // Global state
@@ -159,6 +172,16 @@ void setup_inverse(struct inverse& inv);
 // Fills dalk_dph and dalk_dc of `inv` from perturbed copies of each solution (numbers -5 to
 // -2, left in the solution store). Stops the run when a solution is missing.
 void compute_alkalinity_derivatives(struct inverse& inv);
+
+// The isotope unknowns of `inv` into inv_problem.isotope_unknowns: one per valence state of
+// each isotope to balance, or one for the element without valence states. Input errors
+// (element unknown, a valence state given) are reported and counted.
+void build_isotope_unknowns(const struct inverse& inv);
+
+// Checks the isotope data of the solutions and phases of `inv` and sets the effective
+// uncertainty of every isotope entry of its solutions (given per solution, the entry's own,
+// or the default of the isotope with a warning). Missing data are reported and counted.
+void check_isotope_data(const struct inverse& inv);
 
 // Solves inv_problem reduced to the phases and solutions of `mask` (bit j: phase j, bit P+k:
 // solution k). Leaves the solution, expanded to all columns, in inv_problem.solution and the

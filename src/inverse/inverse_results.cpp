@@ -91,6 +91,64 @@ void compute_ranges(const struct inverse& inv, std::uint32_t mask) {
     p.error = model_error;
 }
 
+namespace {
+
+// "Isotopic composition of phases": the ratio of every isotope of each reacting phase with
+// its adjustment, marked " **" where the adjustment exceeds the phase's uncertainty.
+void print_phase_isotopes(const struct inverse& inv) {
+    const inverse_problem& p = inv_problem;
+    const std::vector<double>& x = p.solution;
+    const int i_count = static_cast<int>(inv.isotopes.size());
+    std::fprintf(output_file, "\nIsotopic composition of phases:\n");
+    bool exceeded = false;
+    for (std::size_t j = 0; j < inv.phases.size(); ++j) {
+        const inverse_phase& ip = inv.phases[j];
+        const std::size_t col = static_cast<std::size_t>(p.col_phases) + j;
+        if (ip.isotopes.empty() ||
+            (!nonzero(x[col], p.toler) && !nonzero(p.range_min[col], p.toler) &&
+             !nonzero(p.range_max[col], p.toler))) {
+            continue;
+        }
+        for (int i = 0; i < i_count; ++i) {
+            const inverse_isotope& iso = inv.isotopes[static_cast<std::size_t>(i)];
+            for (const inverse_phase_isotope& pi : ip.isotopes) {
+                if (pi.element_name != iso.element_name ||
+                    pi.isotope_number != iso.isotope_number || !nonzero(x[col], 1e-14)) {
+                    continue;
+                }
+                const double delta =
+                    x[static_cast<std::size_t>(p.col_phase_isotopes) +
+                      j * static_cast<std::size_t>(i_count) + static_cast<std::size_t>(i)] /
+                    x[col];
+                const std::string name =
+                    format_message("%d%s %s", static_cast<int>(pi.isotope_number),
+                                   pi.element_name.c_str(), ip.phase->name.c_str());
+                std::fprintf(output_file, "%15.15s   %12g  +%12g  =%12g", name.c_str(), pi.ratio,
+                             delta, pi.ratio + delta);
+                if (std::fabs(delta) > p.toler + pi.ratio_uncertainty) {
+                    std::fprintf(output_file, " **");
+                    exceeded = true;
+                }
+                std::fprintf(output_file, "\n");
+                if (pi.ratio_uncertainty > 0.0) {
+                    sum_delta_over_u += std::fabs(delta) / pi.ratio_uncertainty;
+                } else if (nonzero(delta, 1e-14)) {
+                    report_error("Computing delta phase isotope/uncertainty");
+                }
+            }
+        }
+    }
+    if (exceeded) {
+        std::fprintf(output_file,
+                     "\n**\tWARNING: The adjustment to at least one isotopic\n\tcomposition of a "
+                     "phase exceeded the specified uncertainty\n\tfor the phase.  If the phase is "
+                     "not constrained to dissolve\n\tor precipitate, then the isotopic "
+                     "composition of the phase\n\tis also unconstrained.\n");
+    }
+}
+
+}  // namespace
+
 void print_model(const struct inverse& inv) {
     show_status(inverse_models_found);
     if (!pr.inverse || !pr_all) {
@@ -171,6 +229,30 @@ void print_model(const struct inverse& inv) {
                 report_error("Computing delta element/uncertainty");
             }
         }
+        // The isotope ratios of the solution's valence states and their adjustments.
+        const int u_count = static_cast<int>(p.isotope_unknowns.size());
+        for (int u = 0; u < u_count; ++u) {
+            const isotope_unknown& iu = p.isotope_unknowns[static_cast<std::size_t>(u)];
+            for (const isotope_entry& e : sol->isotopes) {
+                if (e.master != iu.master || e.isotope_number != iu.isotope_number) {
+                    continue;
+                }
+                const double delta =
+                    x[static_cast<std::size_t>(p.col_isotopes + k * u_count + u)] / fraction;
+                const std::string name = format_message("%d%s", static_cast<int>(iu.isotope_number),
+                                                        iu.element_name.c_str());
+                std::fprintf(output_file, "%15.15s   %12g  +%12g  =%12g\n", name.c_str(), e.ratio,
+                             delta, e.ratio + delta);
+                if (e.effective_uncertainty > 0.0) {
+                    sum_delta_over_u += std::fabs(delta) / e.effective_uncertainty;
+                } else if (nonzero(delta, 1e-14)) {
+                    report_error("Computing delta solution isotope/uncertainty");
+                }
+            }
+        }
+    }
+    if (!inv.isotopes.empty()) {
+        print_phase_isotopes(inv);
     }
     std::fprintf(output_file, "\n%-20.20s   %7s   %12.12s   %12.12s\n", "Solution fractions:", " ",
                  "Minimum", "Maximum");

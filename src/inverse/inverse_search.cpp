@@ -83,9 +83,14 @@ bool solve_reduced(const struct inverse& inv, const std::vector<double>& array,
                      static_cast<std::size_t>(c)];
     };
     std::vector<bool> keep(static_cast<std::size_t>(p.count_unknowns), true);
+    const int u_count = static_cast<int>(p.isotope_unknowns.size());
+    const int i_count = static_cast<int>(inv.isotopes.size());
     for (int j = 0; j < p_count; ++j) {
         if ((mask & (1u << j)) == 0) {
             keep[static_cast<std::size_t>(p.col_phases + j)] = false;
+            for (int i = 0; i < i_count; ++i) {
+                keep[static_cast<std::size_t>(p.col_phase_isotopes + j * i_count + i)] = false;
+            }
         }
     }
     for (int k = 0; k < s_count - 1; ++k) {
@@ -98,6 +103,9 @@ bool solve_reduced(const struct inverse& inv, const std::vector<double>& array,
         }
         if (inv.has_carbon) {
             keep[static_cast<std::size_t>(p.col_ph + k)] = false;
+        }
+        for (int u = 0; u < u_count; ++u) {
+            keep[static_cast<std::size_t>(p.col_isotopes + k * u_count + u)] = false;
         }
     }
     for (int c = p.col_epsilon; c < p.count_unknowns; ++c) {
@@ -312,6 +320,10 @@ bool check_solutions_alone(const struct inverse& inv) {
             }
         }
         for (int r = p.row_isotopes; r < p.row_epsilon; ++r) {
+            zero_row(r);
+        }
+        // The bounds of the isotope adjustments go with the isotope balances.
+        for (int r = p.row_isotope_bounds; r < p.count_rows && !inv.isotopes.empty(); ++r) {
             zero_row(r);
         }
         const std::uint32_t mask = 1u << (p_count + k);

@@ -196,13 +196,23 @@ void setup_inverse(struct inverse& inv) {
         pr.punch = saved_punch;
     }
     program_state = inverse;
+    p.isotope_unknowns.clear();
+    if (!inv.isotopes.empty()) {
+        build_isotope_unknowns(inv);
+        if (input_error_count > 0) {
+            report_error("Stopping because of input errors.", true);
+        }
+        check_isotope_data(inv);
+        if (input_error_count > 0) {
+            report_error("Stopping because of input errors.", true);
+        }
+    }
     const int s_count = static_cast<int>(inv.solutions.size());
     const int e_count = static_cast<int>(inv.balances.size());
     const int p_count = static_cast<int>(inv.phases.size());
     const int r_count = inv.redox_count;
-    // Isotope balances are not built: no isotope unknowns and no phase-isotope columns.
-    const int u_count = 0;
-    const int i_count = 0;
+    const int u_count = static_cast<int>(p.isotope_unknowns.size());
+    const int i_count = static_cast<int>(inv.isotopes.size());
     p.col_phases = s_count;
     p.col_redox = s_count + p_count;
     p.col_epsilon = p.col_redox + r_count;
@@ -373,6 +383,25 @@ void setup_inverse(struct inverse& inv) {
         p.col_name[static_cast<std::size_t>(p.col_ph + k)] = format_message("ph %d", k);
     }
     p.col_name[static_cast<std::size_t>(p.col_water)] = "water";
+    const auto iso_col = [&](const int k, const int u) { return p.col_isotopes + k * u_count + u; };
+    const auto phase_iso_col = [&](const int j, const int i) {
+        return p.col_phase_isotopes + j * i_count + i;
+    };
+    for (int k = 0; k < s_count; ++k) {
+        for (int u = 0; u < u_count; ++u) {
+            const isotope_unknown& iu = p.isotope_unknowns[static_cast<std::size_t>(u)];
+            p.col_name[static_cast<std::size_t>(iso_col(k, u))] = format_message(
+                "%d%s %d", static_cast<int>(iu.isotope_number), iu.element_name.c_str(), k);
+        }
+    }
+    for (int j = 0; j < p_count; ++j) {
+        for (int i = 0; i < i_count; ++i) {
+            const inverse_isotope& iso = inv.isotopes[static_cast<std::size_t>(i)];
+            p.col_name[static_cast<std::size_t>(phase_iso_col(j, i))] = format_message(
+                "%d%s %s", static_cast<int>(iso.isotope_number), iso.element_name.c_str(),
+                inv.phases[static_cast<std::size_t>(j)].phase->name.c_str());
+        }
+    }
     // Water: moles of water of each solution, plus the water the phases release.
     new_row("H2O");
     for (int k = 0; k < s_count; ++k) {
@@ -407,6 +436,64 @@ void setup_inverse(struct inverse& inv) {
             }
             if (carbon_balance >= 0) {
                 cell(row, eps_col(carbon_balance, k)) = dc;
+            }
+        }
+    }
+    // Isotope balances: the moles times the ratio (per mil, per cent, ...) of every solution
+    // and phase add up, to first order in the adjustments of the moles and of the ratios.
+    for (int i = 0; i < i_count; ++i) {
+        const inverse_isotope& iso = inv.isotopes[static_cast<std::size_t>(i)];
+        const int row = new_row(
+            format_message("%d%s", static_cast<int>(iso.isotope_number), iso.element_name.c_str()));
+        master* primary = master_find_primary(iso.element_name);
+        if (primary == nullptr) {
+            report_error(format_message("In isotope calculation: element not defined: %s.",
+                                        iso.element_name.c_str()));
+            ++input_error_count;
+            continue;
+        }
+        if (!primary->is_primary) {
+            report_error(format_message(
+                "Isotope mass-balance may only be used for total element concentrations.\n"
+                "Secondary species not allowed: %s.",
+                iso.element_name.c_str()));
+            ++input_error_count;
+            continue;
+        }
+        const bool water_element = primary->element != nullptr &&
+                                   (primary->element->name == "H" || primary->element->name == "O");
+        for (int k = 0; k < s_count; ++k) {
+            int index = 0;
+            const solution* sol =
+                solution_bsearch(inv.solutions[static_cast<std::size_t>(k)], index);
+            const double sign = k < s_count - 1 ? 1.0 : -1.0;
+            for (const isotope_entry& e : sol->isotopes) {
+                if (e.primary != primary || e.isotope_number != iso.isotope_number) {
+                    continue;
+                }
+                cell(row, k) += sign * e.total * e.ratio;
+                if (!water_element) {
+                    const int b = row_of(e.master);
+                    if (b >= 0) {
+                        cell(row, eps_col(b - p.row_mb, k)) += sign * e.ratio;
+                    }
+                }
+                for (int u = 0; u < u_count; ++u) {
+                    const isotope_unknown& iu = p.isotope_unknowns[static_cast<std::size_t>(u)];
+                    if (iu.master == e.master && iu.isotope_number == iso.isotope_number) {
+                        cell(row, iso_col(k, u)) += sign * e.total;
+                    }
+                }
+            }
+        }
+        for (int j = 0; j < p_count; ++j) {
+            for (const inverse_phase_isotope& pi :
+                 inv.phases[static_cast<std::size_t>(j)].isotopes) {
+                if (pi.primary == primary && pi.isotope_number == iso.isotope_number) {
+                    cell(row, p.col_phases + j) = pi.coef * pi.ratio;
+                    cell(row, phase_iso_col(j, i)) = pi.coef;
+                    break;
+                }
             }
         }
     }
@@ -478,6 +565,79 @@ void setup_inverse(struct inverse& inv) {
         cell(minus, p.col_water) = -1.0;
         cell(minus, p.count_unknowns) = inv.uncertainty_water;
     }
+    // Isotope ratios of the solutions: |epsilon| <= uncertainty x fraction.
+    p.row_isotope_bounds = p.count_rows;
+    for (int k = 0; k < s_count && u_count > 0; ++k) {
+        int index = 0;
+        const solution* sol = solution_bsearch(inv.solutions[static_cast<std::size_t>(k)], index);
+        for (int u = 0; u < u_count; ++u) {
+            const isotope_unknown& iu = p.isotope_unknowns[static_cast<std::size_t>(u)];
+            const isotope_entry* entry = nullptr;
+            for (const isotope_entry& e : sol->isotopes) {
+                if (e.master == iu.master && e.isotope_number == iu.isotope_number) {
+                    entry = &e;
+                    break;
+                }
+            }
+            if (entry == nullptr || !(entry->effective_uncertainty > 0.0)) {
+                continue;
+            }
+            const double x = entry->effective_uncertainty;
+            const int col = iso_col(k, u);
+            cell(col - p.col_epsilon, col) = objective_weight / x;
+            const std::string name = format_message("%d%s", static_cast<int>(iu.isotope_number),
+                                                    iu.element_name.c_str());
+            const int plus = new_row(format_message("%s %s", name.c_str(), "eps+"));
+            cell(plus, col) = 1.0;
+            cell(plus, k) = -x;
+            const int minus = new_row(format_message("%s %s", name.c_str(), "eps-"));
+            cell(minus, col) = -1.0;
+            cell(minus, k) = -x;
+        }
+    }
+    // Isotope ratios of the phases: the adjustment is bounded by the uncertainty times the
+    // phase's transfer, which needs the transfer's sign to be known.
+    for (int j = 0; j < p_count && i_count > 0; ++j) {
+        const inverse_phase& ip = inv.phases[static_cast<std::size_t>(j)];
+        for (const inverse_phase_isotope& pi : ip.isotopes) {
+            int i = -1;
+            for (int n = 0; n < i_count; ++n) {
+                const inverse_isotope& iso = inv.isotopes[static_cast<std::size_t>(n)];
+                if (iso.element_name == pi.element_name &&
+                    iso.isotope_number == pi.isotope_number) {
+                    i = n;
+                }
+            }
+            if (i < 0) {
+                break;
+            }
+            const int col = phase_iso_col(j, i);
+            const double x = pi.ratio_uncertainty;
+            if (x == 0.0) {
+                zero_column(col);
+                continue;
+            }
+            cell(col - p.col_epsilon, col) = objective_weight / x;
+            if (ip.direction == 0) {
+                report_error(format_message(
+                    "In isotope calculations, all phases containing isotopes must be "
+                    "constrained.\nPhase %s is not constrained.\n",
+                    ip.phase->name.c_str()));
+                ++input_error_count;
+                continue;
+            }
+            const double s_phase = ip.direction < 0 ? 1.0 : -1.0;
+            const int pos = new_row(format_message("%s %s", ip.phase->name.c_str(), "iso pos"));
+            cell(pos, p.col_phases + j) = s_phase * x;
+            cell(pos, col) = s_phase;
+            const int neg = new_row(format_message("%s %s", ip.phase->name.c_str(), "iso neg"));
+            cell(neg, p.col_phases + j) = s_phase * x;
+            cell(neg, col) = -s_phase;
+        }
+    }
+    if (input_error_count > 0) {
+        report_error("Stopping because of input errors.", true);
+    }
     // Objective row names.
     for (int i = 0; i < e_count; ++i) {
         for (int k = 0; k < s_count; ++k) {
@@ -493,6 +653,23 @@ void setup_inverse(struct inverse& inv) {
     }
     p.row_name[static_cast<std::size_t>(p.col_water - p.col_epsilon)] =
         format_message("%s %s", "optimize", "water");
+    for (int k = 0; k < s_count; ++k) {
+        for (int u = 0; u < u_count; ++u) {
+            const isotope_unknown& iu = p.isotope_unknowns[static_cast<std::size_t>(u)];
+            p.row_name[static_cast<std::size_t>(iso_col(k, u) - p.col_epsilon)] =
+                format_message("%s %d%s %d", "optimize", static_cast<int>(iu.isotope_number),
+                               iu.element_name.c_str(), inv.solutions[static_cast<std::size_t>(k)]);
+        }
+    }
+    for (int j = 0; j < p_count; ++j) {
+        for (int i = 0; i < i_count; ++i) {
+            const inverse_isotope& iso = inv.isotopes[static_cast<std::size_t>(i)];
+            p.row_name[static_cast<std::size_t>(phase_iso_col(j, i) - p.col_epsilon)] =
+                format_message("%s %s %d%s", "optimize",
+                               inv.phases[static_cast<std::size_t>(j)].phase->name.c_str(),
+                               static_cast<int>(iso.isotope_number), iso.element_name.c_str());
+        }
+    }
     for (int j = 0; j < p_count; ++j) {
         const int direction = inv.phases[static_cast<std::size_t>(j)].direction;
         p.delta[static_cast<std::size_t>(p.col_phases + j)] = direction < 0   ? -1.0
@@ -559,17 +736,12 @@ int calculate_inverse_models() {
             inv->newly_defined = false;
             continue;
         }
-        if (!inv->isotopes.empty()) {
-            report_warning(
-                format_message("INVERSE_MODELING %d: isotope balances are not "
-                               "calculated; the -isotopes data are ignored.",
-                               inv->user_number));
-        }
         setup_inverse(*inv);
         // The speciation of the perturbed solutions changed the number on the status line.
         status_number = inv->user_number;
         write_inverse_headings(*inv);
         search_models(*inv);
+        inv_problem.isotope_unknowns.clear();
         inv->newly_defined = false;
     }
     inverse_in_use = nullptr;

@@ -61,6 +61,14 @@ protected:
 
     std::string output() const { return capture->text(); }
 
+    // Starts again from the start values of all globals with a fresh output capture.
+    void restart() {
+        capture.reset();
+        fresh_state::TearDown();
+        fresh_state::SetUp();
+        capture = std::make_unique<capture_output>();
+    }
+
     std::string pending_input;
     std::unique_ptr<capture_output> capture;
 };
@@ -475,6 +483,162 @@ END
     expect_close(1.0 - x1_min, inv_problem.range_max[1], 1e-5);
     EXPECT_LE(inv_problem.range_min[0], inv_problem.solution[0]);
     EXPECT_GE(inv_problem.range_max[0], inv_problem.solution[0]);
+}
+
+// Calcite dissolving into a water of 2 mmol carbon at -20 permil: 1 mmol of marine
+// calcite (0 permil) makes 3 mmol at (2 x -20 + 0) / 3 = -13.3 permil. The final water is
+// given -5 permil. The elements balance with 1 mmol calcite, but the 13C balance
+// 2 (-20 + e1) + e_c = 3 (-5 + e2) (ratios in permil, each adjustment e times the moles)
+// needs 2 e1 + e_c - 3 e2 = 25, at most 2 + 1 + 3 = 6 with 1 permil on every ratio: no
+// model. With 10 permil on the final water e2 near -8 closes it.
+std::string calcite_13c(const char* final_uncertainty) {
+    return std::string(R"(SOLUTION 1
+    units mmol/kgw
+    pH 7 charge
+    Ca 1
+    C(4) 2
+    Na 1
+    Cl 1
+    -isotope 13C -20
+SOLUTION 2
+    units mmol/kgw
+    pH 7 charge
+    Ca 2
+    C(4) 3
+    Na 1
+    Cl 1
+    -isotope 13C -5
+INVERSE_MODELING
+    -solutions 1 2
+    -uncertainty 0.02
+    -balances
+        Ca
+        Na
+        Cl
+    -isotopes
+        13C  1  )") +
+           final_uncertainty + R"(
+    -phases
+        Calcite dis 13C 0 1
+END
+)";
+}
+
+TEST_F(InverseTest, CarbonThirteenBalanceRejectsAndWidenedUncertaintyAccepts) {
+    run(calcite_13c("1"));
+    const std::string rejected = output();
+    EXPECT_NE(rejected.find("Number of models found: 0"), std::string::npos) << rejected;
+    restart();
+    run(calcite_13c("10"));
+    const std::string text = output();
+    ASSERT_NE(text.find("Number of models found: 1"), std::string::npos) << text;
+    // The elements alone fix the calcite: 1 mmol (five digits printed).
+    expect_close(1e-3, printed_transfer(text, "Calcite"), 1e-4);
+    // The isotope lines of the model: the final water's ratio moved by e2, at least
+    // (25 - 2 - 1 - 0.4) / 3 = 7.2 permil (0.4 for the 2 percent carbon adjustments times
+    // the ratios), within its 10 permil.
+    const std::size_t final_water = text.find("Solution 2:");
+    ASSERT_NE(final_water, std::string::npos);
+    const std::size_t line_at = text.find("13C(4)", final_water);
+    ASSERT_NE(line_at, std::string::npos) << text;
+    double input = 0.0;
+    double delta = 0.0;
+    ASSERT_EQ(2, std::sscanf(text.c_str() + line_at, "13C(4) %lf + %lf", &input, &delta));
+    EXPECT_DOUBLE_EQ(-5.0, input);
+    EXPECT_LE(delta, -7.2);
+    EXPECT_GE(delta, -10.0);
+    EXPECT_NE(text.find("Isotopic composition of phases:"), std::string::npos);
+    EXPECT_NE(text.find("13C Calcite"), std::string::npos);
+}
+
+TEST_F(InverseTest, ModelOfThreeCarbonSourcesIsRecoveredThroughCarbonThirteen) {
+    // Built by hand: 2 mmol carbon at -15 permil take up 1 mmol calcite (0 permil), 0.3 mmol
+    // atmospheric CO2 (-8 permil) and 0.5 mmol soil CO2 (-25 permil). The final water has
+    // Ca 2 mmol, carbon 3.8 mmol at (2 x -15 + 0.3 x -8 + 0.5 x -25) / 3.8 = -11.8158
+    // permil. The two gases are the same CO2 to the element balances (their sum is all
+    // they fix); only the 13C balance tells them apart, and the model is found with the
+    // transfers it was built from.
+    run(R"(PHASES
+CO2(soil)
+    CO2 = CO2
+    -log_k  -1.0
+END
+SOLUTION 1
+    units mmol/kgw
+    pH 7 charge
+    Ca 1
+    C(4) 2
+    Na 1
+    Cl 1
+    -isotope 13C -15
+SOLUTION 2
+    units mmol/kgw
+    pH 7 charge
+    Ca 2
+    C(4) 3.8
+    Na 1
+    Cl 1
+    -isotope 13C -11.8157894737
+INVERSE_MODELING
+    -solutions 1 2
+    -uncertainty 0.01
+    -balances
+        Ca
+        Na
+        Cl
+    -isotopes
+        13C  0.05  0.05
+    -phases
+        Calcite dis 13C 0 0.05
+        CO2(g) dis 13C -8 0.05
+        CO2(soil) dis 13C -25 0.05
+END
+)");
+    const std::string text = output();
+    ASSERT_NE(text.find("Number of models found: 1"), std::string::npos) << text;
+    // Within the five printed digits.
+    expect_close(1.0e-3, printed_transfer(text, "Calcite"), 1e-4);
+    expect_close(0.3e-3, printed_transfer(text, "CO2(g)"), 1e-4);
+    expect_close(0.5e-3, printed_transfer(text, "CO2(soil)"), 1e-4);
+}
+
+TEST_F(InverseTest, IsotopeDataAreChecked) {
+    struct check_case {
+        const char* what;
+        const char* solution_2_isotope;  // isotope line of the final water, or ""
+        const char* isotopes_line;       // -isotopes line
+        const char* calcite_line;        // -phases line of calcite
+        const char* message;             // expected message
+    };
+    const check_case cases[] = {
+        {"final water without its ratio", "", "13C 1 1", "Calcite dis 13C 0 1",
+         "In solution 2, isotope ratio(s) are needed for element: 13C."},
+        {"no uncertainty given: the default", "    -isotope 13C -5\n", "13C", "Calcite dis 13C 0 1",
+         "Solution 1,  element 13C(4): default isotope ratio uncertainty is used, 1."},
+        {"a carbon phase without its ratio", "    -isotope 13C -5\n", "13C 1 1", "Calcite dis",
+         "In phase Calcite, isotope ratio(s) are needed for element: 13C."},
+        {"a phase free to go both ways", "    -isotope 13C -5\n", "13C 1 1", "Calcite 13C 0 1",
+         "In isotope calculations, all phases containing isotopes must be constrained.\n"
+         "Phase Calcite is not constrained."},
+    };
+    for (const check_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        restart();
+        const std::string input =
+            std::string(
+                "SOLUTION 1\n    units mmol/kgw\n    pH 7 charge\n    Ca 1\n    C(4) 2\n"
+                "    -isotope 13C -20\n"
+                "SOLUTION 2\n    units mmol/kgw\n    pH 7 charge\n    Ca 2\n    C(4) 3\n") +
+            c.solution_2_isotope +
+            "INVERSE_MODELING\n    -solutions 1 2\n    -balances\n        Ca\n    -isotopes\n"
+            "        " +
+            c.isotopes_line + "\n    -phases\n        " + c.calcite_line + "\nEND\n";
+        try {
+            run(input);
+        } catch (const stop_run&) {
+        }
+        EXPECT_NE(output().find(c.message), std::string::npos) << output();
+    }
 }
 
 TEST_F(InverseTest, WithoutRangeTheRangesAreZero) {
