@@ -85,6 +85,13 @@ def speciate_batch(samples, database=None):
     return {name: result.selected[name] for name in OUTPUTS}
 
 
+def load_engine(database=None):
+    """Creates the engine of this process with its database (run on every worker before the
+    timing starts, so that the timing shows the speciations only)."""
+    vorlian.process_engine(database)
+    return True
+
+
 def batches(samples, size):
     return [samples[i:i + size] for i in range(0, len(samples), size)]
 
@@ -137,7 +144,9 @@ def summary(results):
 def main(argv=None):
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--samples", type=int, default=10000)
-    parser.add_argument("--batch", type=int, default=50, help="samples per task")
+    parser.add_argument("--batch", type=int, default=0,
+                        help="samples per task; 0: four tasks per worker (a task costs some "
+                             "tens of milliseconds of scheduling, so tasks should be large)")
     parser.add_argument("--seed", type=int, default=20260101)
     parser.add_argument("--workers", type=int, default=4, help="local worker processes")
     parser.add_argument("--scheduler", help="address of a running Dask scheduler")
@@ -147,9 +156,11 @@ def main(argv=None):
     args = parser.parse_args(argv)
 
     samples = draw_samples(args.samples, args.seed)
+    if args.serial:
+        load_engine(args.database)
     start = time.perf_counter()
     if args.serial:
-        results = run_serial(samples, args.batch, args.database)
+        results = run_serial(samples, args.batch or 250, args.database)
         where = "serial"
     else:
         if args.scheduler or args.scheduler_file:
@@ -160,8 +171,10 @@ def main(argv=None):
             client = local_client(args.workers)
         try:
             workers = len(client.scheduler_info()["workers"])
+            client.run(load_engine, args.database)
+            batch = args.batch or max(50, -(-args.samples // (4 * workers)))
             start = time.perf_counter()
-            results = run_dask(client, samples, args.batch, args.database)
+            results = run_dask(client, samples, batch, args.database)
         finally:
             close(client)
         where = "%d Dask workers" % workers
