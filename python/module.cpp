@@ -31,7 +31,7 @@ engine& alive(python_engine& p) {
 py::list message_tuples(const std::vector<engine_message>& messages) {
     py::list list;
     for (const engine_message& m : messages) {
-        list.append(py::make_tuple(m.text, m.file, m.line));
+        list.append(py::make_tuple(m.text, m.file, m.line, m.location));
     }
     return list;
 }

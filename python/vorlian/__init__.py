@@ -32,12 +32,14 @@ __all__ = ["Engine", "Result", "Message", "VorlianError", "find_default_database
 class Message:
     """An ERROR or WARNING message with the input line it was given at."""
 
-    __slots__ = ("text", "file", "line")
+    __slots__ = ("text", "file", "line", "location")
 
-    def __init__(self, text, file="", line=0):
+    def __init__(self, text, file="", line=0, location=""):
         self.text = text  # the message without "ERROR: " or "WARNING: "
         self.file = file  # input or database name ("<input>" for a text); "" when none
         self.line = line  # line number in that file, from 1; 0 when none
+        self.location = location  # the output file's location line ("at line 2 of <input>:
+                                  # pH seven", "in simulation 1, ..."); "" when none
 
     def __str__(self):
         where = ""
@@ -50,7 +52,7 @@ class Message:
 
 
 def _messages(tuples):
-    return [Message(text, file, line) for text, file, line in tuples]
+    return [Message(*fields) for fields in tuples]
 
 
 class Result:

@@ -72,6 +72,7 @@ void capture_message(const bool error, const std::string& text) {
     message.file = at_line && !current_input.file_name.empty() ? current_input.file_name
                                                                : live_engine->reading;
     message.line = at_line ? current_input.line_number : 0;
+    message.location = message_location(text);
     (error ? live_engine->result->errors : live_engine->result->warnings).push_back(message);
 }
 

@@ -27,9 +27,12 @@ enum engine_status : int {
 
 // One ERROR or WARNING message and the input line it was given at.
 struct engine_message {
-    std::string text;  // the message without its "ERROR: " or "WARNING: " prefix
-    std::string file;  // input or database name ("<input>" for a text); empty when none
-    int line = 0;      // line number in that file, from 1; 0 when no line was being read
+    std::string text;      // the message without its "ERROR: " or "WARNING: " prefix
+    std::string file;      // input or database name ("<input>" for a text); empty when none
+    int line = 0;          // line number in that file, from 1; 0 when no line was being read
+    std::string location;  // the location line the output file shows after the message ("at
+                           // line 2 of <input>: pH seven", "in simulation 1, initial solution
+                           // 1"); empty when there is none
 };
 
 // Kind of a selected-output cell.

@@ -214,6 +214,9 @@ TEST_F(EngineRun, StoppingErrorIsAStatusAndTheEngineGoesOn) {
     ASSERT_FALSE(bad.errors.empty());
     ASSERT_EQ(bad.errors.size(), 2u);
     EXPECT_EQ(bad.errors[0].text, "Concentration data error for pH in solution input.");
+    EXPECT_EQ(bad.errors[0].file, "<input>");
+    EXPECT_EQ(bad.errors[0].line, 2);
+    EXPECT_NE(bad.errors[0].location.find("pH seven"), std::string::npos);
     EXPECT_EQ(bad.errors[1].text, "Calculations terminating due to input errors.");
     // The first is about line 2 of the input text, the second about the simulation as a whole.
     EXPECT_EQ(bad.errors[0].file, "<input>");

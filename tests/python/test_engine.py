@@ -98,8 +98,10 @@ class EngineRuns(InScratchFolder):
         errors = caught.exception.errors
         self.assertEqual(errors[0].text, "Concentration data error for pH in solution input.")
         self.assertEqual(errors[0].file, "<input>")
+        self.assertEqual(errors[0].line, 2)
+        self.assertIn("pH seven", errors[0].location)
         self.assertEqual(errors[-1].text, "Calculations terminating due to input errors.")
-        self.assertIn("<input>", str(caught.exception))
+        self.assertIn("<input>:2: Concentration data error", str(caught.exception))
         self.assertIn("Stopping.", caught.exception.result.output)
         # The engine goes on.
         self.assertEqual(list(self.engine.run(NACL).selected["pH"]), [7.25, 8.5])
