@@ -133,6 +133,8 @@ void read_isotope_line(struct inverse& inv, const std::string& text, std::size_t
         input_error_with_line("Expecting element name.");
         return;
     }
+    // Valence states are named without the plus sign, however the user writes them.
+    replace_first("(+", "(", u.name);
     const std::string element = u.name.substr(0, u.name.find('('));
     const bool known =
         std::any_of(inv.isotopes.begin(), inv.isotopes.end(),

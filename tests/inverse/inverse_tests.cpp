@@ -216,6 +216,7 @@ INVERSE_MODELING
     -isotopes
         13C 1
         14C 5
+        13C(+4) 2
 END
 )");
     ASSERT_EQ(input_error_count, 0) << output();
@@ -233,7 +234,10 @@ END
     EXPECT_NE(output().find("Unknown option for inverse modeling phase."), std::string::npos);
     ASSERT_EQ(inv.isotopes.size(), 1u);
     EXPECT_EQ(inv.isotopes[0].element_name, "C");
-    EXPECT_EQ(inv.isotope_uncertainties.size(), 2u);
+    ASSERT_EQ(inv.isotope_uncertainties.size(), 3u);
+    // Sorted by name: C, C, C(4); a valence state written with its plus sign is the same
+    // valence state, so that it resolves to the C(4) master species.
+    EXPECT_EQ(inv.isotope_uncertainties[2].name, "C(4)");
 }
 
 TEST_F(InverseTest, RedefinitionKeepsTheSecond) {
