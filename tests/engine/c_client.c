@@ -65,7 +65,8 @@ int main(int argc, char** argv) {
         check(vorlian_heading(e, 99) == NULL, "heading out of range");
     }
     check(vorlian_run_string(e, "SOLUTION 1\n  pH seven\nEND\n") == 1, "bad input stops");
-    check(strstr(vorlian_last_error(e), "Concentration data error for pH") != NULL, "error text");
+    check(strstr(vorlian_last_error(e), "<input>:2: Concentration data error for pH") != NULL,
+          "error text with its input line");
     check(strstr(vorlian_output(e), "Stopping.") != NULL, "output has the stop");
     check(vorlian_run_string(e, input) == 0, "usable after an error");
     vorlian_destroy(e);
