@@ -227,7 +227,20 @@ bool read_all(FILE* stream, std::string& text) {
     return std::ferror(stream) == 0;
 }
 
+// Adds an ERROR of a failure that ended the call (it reached the streams without going
+// through report_error) to the result in progress.
+void record_failure(const std::string& text) {
+    if (live_engine != nullptr && live_engine->result != nullptr) {
+        engine_message message;
+        message.text = text;
+        message.file = live_engine->reading;
+        live_engine->result->errors.push_back(message);
+    }
+}
+
 void allocation_failure_lines() {
+    record_failure("NULL pointer returned from malloc or realloc.");
+    record_failure("Program terminating.");
     const char* const lines =
         "ERROR: NULL pointer returned from malloc or realloc.\nERROR: Program terminating.\n"
         "Stopping.\n";
@@ -243,6 +256,7 @@ void allocation_failure_lines() {
 // this program, never an input the user could have known to avoid; the run still ends with
 // a message in both streams, like a stopping error.
 void library_failure_lines(const std::exception& failure) {
+    record_failure(format_message("Program terminating: internal error, %s.", failure.what()));
     const std::string text = format_message(
         "ERROR: Program terminating: internal error, %s.\nStopping.\n", failure.what());
     if (screen != nullptr) {
