@@ -120,6 +120,52 @@ TEST_F(EngineRun, SelectedOutputFileIsWrittenWhenTheInputNamesOne) {
     EXPECT_FALSE(exists("selected.out"));
 }
 
+// Heading lines of later SELECTED_OUTPUT blocks map onto the table's columns by name; new
+// names add columns, cells a row does not have are missing, PUNCH texts are texts, and PUNCH
+// items beyond the headings get positional columns.
+TEST_F(EngineRun, TableColumnsFollowEveryHeadingLine) {
+    const engine_handle e = new_engine();
+    ASSERT_EQ(load_database_file(*e, source_path("tests/data/test.dat")).status, engine_complete);
+    const run_result r = run_input_text(*e,
+                                        "SOLUTION 1\n    pH 6.5\n"
+                                        "SELECTED_OUTPUT\n    -reset false\n    -ph true\nEND\n"
+                                        "SOLUTION 2\n    pH 7.5\n"
+                                        "SELECTED_OUTPUT\n    -reset false\n    -ph true\n"
+                                        "    -totals Na Na\n"
+                                        "USER_PUNCH\n    -headings label\n"
+                                        "    10 PUNCH \"two\", 2.5\nEND\n");
+    ASSERT_EQ(r.status, engine_complete) << r.output;
+    const selected_table& t = r.selected;
+    const std::vector<std::string> expected = {"pH", "Na", "Na", "label", "column_5"};
+    EXPECT_EQ(t.headings, expected);
+    ASSERT_EQ(t.rows.size(), 2u);
+    expect_close(6.5, t.rows[0][0].number, 1e-12);
+    for (std::size_t c = 1; c < t.headings.size(); ++c) {
+        EXPECT_EQ(t.rows[0][c].kind, selected_missing) << c;
+    }
+    expect_close(7.5, t.rows[1][0].number, 1e-12);
+    EXPECT_EQ(t.rows[1][1].kind, selected_number);
+    EXPECT_EQ(t.rows[1][2].kind, selected_number);
+    EXPECT_EQ(t.rows[1][3].kind, selected_text);
+    EXPECT_EQ(t.rows[1][3].text, "two");
+    EXPECT_EQ(t.rows[1][4].kind, selected_number);
+    EXPECT_DOUBLE_EQ(t.rows[1][4].number, 2.5);
+}
+
+TEST_F(EngineRun, InputFilesAndTheDatabaseLine) {
+    const engine_handle e = new_engine();
+    ASSERT_EQ(load_database_file(*e, source_path("tests/data/test.dat")).status, engine_complete);
+    const run_result missing = run_input_file(*e, "no/such/input.dat");
+    EXPECT_EQ(missing.status, engine_stopped);
+    ASSERT_EQ(missing.errors.size(), 1u);
+    EXPECT_EQ(missing.errors[0].text, "Can't open file, no/such/input.dat.");
+    // A DATABASE line on top is accepted: the engine keeps the database it loaded.
+    const std::string path = write_temp_file(std::string("DATABASE other.dat\n") + nacl_input);
+    const run_result r = run_input_file(*e, path);
+    EXPECT_EQ(r.status, engine_complete) << r.output;
+    EXPECT_EQ(r.selected.rows.size(), 1u);
+}
+
 TEST_F(EngineRun, RunningTwiceGivesTheSameResults) {
     const engine_handle e = new_engine();
     ASSERT_EQ(load_database_file(*e, source_path("tests/data/test.dat")).status, engine_complete);

@@ -121,6 +121,23 @@ class EngineRuns(InScratchFolder):
             self.assertTrue(all(x == y or (isinstance(x, float) and math.isnan(x)
                                            and math.isnan(y)) for x, y in zip(a, b)), name)
 
+    def test_repeated_headings_get_distinct_keys_and_text_columns_hold_strings(self):
+        r = self.engine.run("SOLUTION 1\n    pH 7\n    Na 1\n    Cl 1\n"
+                            "SELECTED_OUTPUT\n    -reset false\n    -totals Na Na\n"
+                            "USER_PUNCH\n    -headings label\n    10 PUNCH \"x\"\nEND\n")
+        self.assertEqual(r.headings, ["Na", "Na_2", "label"])
+        self.assertEqual(r.selected["Na"][0], r.selected["Na_2"][0])
+        self.assertEqual(r.selected["label"].dtype, object)
+        self.assertEqual(list(r.selected["label"]), ["x"])
+
+    def test_input_file(self):
+        with open("in.dat", "w") as f:
+            f.write(NACL)
+        r = self.engine.run_file("in.dat")
+        self.assertEqual(list(r.selected["pH"]), [7.25, 8.5])
+        with self.assertRaises(vorlian.VorlianError):
+            self.engine.run_file("missing.dat")
+
     def test_selected_file_is_written_when_asked(self):
         r = self.engine.run(NACL.replace("    -totals", "    -file out.sel\n    -totals"))
         self.assertEqual(len(r.selected["pH"]), 2)
