@@ -101,8 +101,13 @@ class VorlianError(Exception):
 
 def find_default_database():
     """The database Engine() loads: VORLIAN_DATABASE when set, else vorlian.dat in the current
-    folder, beside the program, beside this package or in the installed data folder."""
-    return _engine.find_default_database([os.path.dirname(os.path.abspath(__file__))])
+    folder, beside the program, beside this package, in the data folder of the prefix the
+    package is installed in, or in the data folder the build was configured for."""
+    here = os.path.dirname(os.path.abspath(__file__))
+    # Installed, the package sits in <prefix>/lib/python3/dist-packages/vorlian and the
+    # databases in <prefix>/share/vorlian.
+    installed = os.path.normpath(os.path.join(here, "..", "..", "..", "..", "share", "vorlian"))
+    return _engine.find_default_database([here, installed])
 
 
 class Engine:

@@ -15,3 +15,11 @@ foreach(name ${python_tests})
         set_tests_properties(python.${name} PROPERTIES SKIP_REGULAR_EXPRESSION "skipped:")
     endif()
 endforeach()
+
+# The installed package finds the installed default database.
+if(TARGET vorlian_python)
+    add_test(NAME python.installed_package
+        COMMAND bash ${CMAKE_SOURCE_DIR}/tests/python/installed_test.sh ${CMAKE_COMMAND}
+            ${Python_EXECUTABLE} ${CMAKE_BINARY_DIR} ${CMAKE_BINARY_DIR}/python_install_test)
+    set_tests_properties(python.installed_package PROPERTIES TIMEOUT 120)
+endif()
