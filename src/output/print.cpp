@@ -501,39 +501,54 @@ int print_solution_composition() {
             std::fprintf(output_file, "\n");
         }
     };
-    std::fprintf(output_file, "%45s%7.3f    ", "pH  = ", solution_ph);
+    // Each line "%45s" with the label, then the value in the format named.
+    const auto fixed_line = [](const char* label, const double value, const int width,
+                               const int precision, const char* rest) {
+        print_line.clear();
+        append_s(print_line, label, 45);
+        append_f(print_line, value, width, precision);
+        print_line += rest;
+        write_line(output_file, print_line);
+    };
+    const auto e_line = [](const char* label, const double value, const int width,
+                           const int precision) {
+        print_line.clear();
+        append_s(print_line, label, 45);
+        append_e(print_line, value, width, precision);
+        print_line += '\n';
+        write_line(output_file, print_line);
+    };
+    fixed_line("pH  = ", solution_ph, 7, 3, "    ");
     constraint_text(ph_unknown, false);
-    std::fprintf(output_file, "%45s%7.3f    ", "pe  = ", solution_pe);
+    fixed_line("pe  = ", solution_pe, 7, 3, "    ");
     constraint_text(pe_unknown, true);
     const double water_log_act = water_species != nullptr ? water_species->log_act : 0.0;
-    std::fprintf(output_file, "%45s%7.3f\n",
-                 "Activity of water  = ", std::pow(10.0, water_log_act));
+    fixed_line("Activity of water  = ", std::pow(10.0, water_log_act), 7, 3, "\n");
     if (pitzer_defined) {
-        std::fprintf(output_file, "%45s%7.3f\n", "Osmotic coefficient  = ", pitzer_osmotic);
+        fixed_line("Osmotic coefficient  = ", pitzer_osmotic, 7, 3, "\n");
     }
-    std::fprintf(output_file, "%45s%11.3e\n", "Ionic strength  = ", mu_x);
-    std::fprintf(output_file, "%45s%11.3e\n", "Mass of water (kg)  = ", mass_water_aq);
+    e_line("Ionic strength  = ", mu_x, 11, 3);
+    e_line("Mass of water (kg)  = ", mass_water_aq, 11, 3);
     if (alkalinity_unknown == nullptr) {
-        std::fprintf(output_file, "%45s%11.3e\n",
-                     "Total alkalinity (eq/kg)  = ", solution_total_alkalinity / mass_water_aq);
+        e_line("Total alkalinity (eq/kg)  = ", solution_total_alkalinity / mass_water_aq, 11, 3);
     }
     if (carbon_unknown == nullptr) {
-        std::fprintf(output_file, "%45s%11.3e\n",
-                     "Total carbon (mol/kg)  = ", solution_total_carbon / mass_water_aq);
+        e_line("Total carbon (mol/kg)  = ", solution_total_carbon / mass_water_aq, 11, 3);
     }
-    std::fprintf(output_file, "%45s%11.3e\n",
-                 "Total CO2 (mol/kg)  = ", solution_total_carbonate / mass_water_aq);
-    std::fprintf(output_file, "%45s%7.3f\n", "Temperature (deg C)  = ", calc_tc);
-    std::fprintf(output_file, "%45s%11.3e\n",
-                 "Electrical balance (eq)  = ", solution_charge_balance);
+    e_line("Total CO2 (mol/kg)  = ", solution_total_carbonate / mass_water_aq, 11, 3);
+    fixed_line("Temperature (deg C)  = ", calc_tc, 7, 3, "\n");
+    e_line("Electrical balance (eq)  = ", solution_charge_balance, 11, 3);
     // Pure water has no ions: its percent error is 0, not 0/0.
     const double percent =
         solution_total_ions > 0.0 ? 100.0 * solution_charge_balance / solution_total_ions : 0.0;
-    std::fprintf(output_file, "%45s%6.2f\n",
-                 "Percent error, 100*(Cat-|An|)/(Cat+|An|)  = ", percent);
-    std::fprintf(output_file, "%45s%3d\n", "Iterations  = ", iterations);
-    std::fprintf(output_file, "%45s%e\n", "Total H  = ", solution_total_h);
-    std::fprintf(output_file, "%45s%e\n", "Total O  = ", solution_total_o);
+    fixed_line("Percent error, 100*(Cat-|An|)/(Cat+|An|)  = ", percent, 6, 2, "\n");
+    print_line.clear();
+    append_s(print_line, "Iterations  = ", 45);
+    append_d(print_line, iterations, 3);
+    print_line += '\n';
+    write_line(output_file, print_line);
+    e_line("Total H  = ", solution_total_h, 0, 6);  // "%e"
+    e_line("Total O  = ", solution_total_o, 0, 6);
     std::fprintf(output_file, "\n");
     return 1;
 }

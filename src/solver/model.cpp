@@ -1189,6 +1189,24 @@ void rebuild_equations() {
 }
 
 void sort_species_list_for_print() {
+    // Every printed result sorts the list: the names are ranked once (a few distinct element
+    // names), so that the sort compares integers. Ranks order as the names do, so the sort
+    // makes the same comparisons and gives the same order as comparing the names themselves.
+    static std::vector<const char*> names;
+    names.clear();
+    for (const species_list_entry& e : species_list) {
+        names.push_back(sort_name(e).c_str());
+    }
+    const auto before = [](const char* a, const char* b) { return std::strcmp(a, b) < 0; };
+    std::sort(names.begin(), names.end(), before);
+    names.erase(std::unique(names.begin(), names.end(),
+                            [](const char* a, const char* b) { return std::strcmp(a, b) == 0; }),
+                names.end());
+    for (species_list_entry& e : species_list) {
+        e.print_rank = static_cast<int>(
+            std::lower_bound(names.begin(), names.end(), sort_name(e).c_str(), before) -
+            names.begin());
+    }
     std::sort(species_list.begin(), species_list.end(),
               [](const species_list_entry& a, const species_list_entry& b) {
                   const bool ha = hplus_entry(a);
@@ -1196,9 +1214,8 @@ void sort_species_list_for_print() {
                   if (ha != hb) {
                       return ha;
                   }
-                  const int c = std::strcmp(sort_name(a).c_str(), sort_name(b).c_str());
-                  if (c != 0) {
-                      return c < 0;
+                  if (a.print_rank != b.print_rank) {
+                      return a.print_rank < b.print_rank;
                   }
                   return a.species->log_molal > b.species->log_molal;
               });

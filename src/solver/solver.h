@@ -65,6 +65,8 @@ struct species_list_entry {
     struct master* master = nullptr;    // master species of the element or valence state
     struct species* species = nullptr;  // species that holds it
     double coef = 0.0;                  // moles of the master's element per mole of the species
+    int print_rank = 0;  // rank of the listing name among those of the list; set and used by
+                         // sort_species_list_for_print
 };
 
 // What record_model remembers of a reaction-type model, for model_unchanged.

@@ -1,10 +1,12 @@
 // Output lines built with std::to_chars: the number and text conversions of the printf
 // formats used in result listings, byte for byte.
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -52,24 +54,39 @@ double scaled_by_power_of_ten(const double value, const int k) {
 // half-way point than `scaled` does: that case (ties among them) goes to the exact
 // conversion, which rounds the binary value itself half to even as printf does.
 bool nearest_integer(const double scaled, std::uint64_t& n) {
-    const double whole = std::floor(scaled);
-    const double fraction = scaled - whole;  // exact
+    // `scaled` is below 2^53 and not negative: truncation is the floor, and exact.
+    const std::uint64_t whole = static_cast<std::uint64_t>(scaled);
+    const double fraction = scaled - static_cast<double>(whole);  // exact
     if (std::fabs(fraction - 0.5) <= scaled * 0x1p-47) {
         return false;
     }
-    n = static_cast<std::uint64_t>(whole) + (fraction > 0.5 ? 1 : 0);
+    n = whole + (fraction > 0.5 ? 1 : 0);
     return true;
 }
 
 // Writes the decimal digits of `n`, at least `min_digits` of them, ending at `end`; returns
 // where they begin.
 char* write_digits(char* end, std::uint64_t n, const int min_digits) {
-    int written = 0;
-    do {
-        *--end = static_cast<char>('0' + n % 10);
-        n /= 10;
-        ++written;
-    } while (n != 0 || written < min_digits);
+    static constexpr char pairs[] =
+        "0001020304050607080910111213141516171819202122232425262728293031323334353637383940414243"
+        "4445464748495051525354555657585960616263646566676869707172737475767778798081828384858687"
+        "888990919293949596979899";
+    char* const stop = end - min_digits;
+    while (n >= 100) {
+        const std::size_t two = static_cast<std::size_t>(n % 100) * 2;
+        n /= 100;
+        *--end = pairs[two + 1];
+        *--end = pairs[two];
+    }
+    if (n >= 10) {
+        *--end = pairs[n * 2 + 1];
+        *--end = pairs[n * 2];
+    } else {
+        *--end = static_cast<char>('0' + n);
+    }
+    while (end > stop) {
+        *--end = '0';
+    }
     return end;
 }
 
@@ -95,23 +112,28 @@ bool append_scaled(std::string& line, const double value, const int width,
             !nearest_integer(magnitude * exact_power_of_ten[precision], n)) {
             return false;
         }
-        begin = write_digits(end, n, precision + 1);
         if (precision > 0) {
-            // Open a gap for the point before the last `precision` digits.
-            for (char* c = begin; c < end - precision; ++c) {
-                c[-1] = c[0];
-            }
-            --begin;
-            end[-precision - 1] = '.';
+            // The places (with their leading zeros), the point, then the whole part.
+            const auto unit = static_cast<std::uint64_t>(exact_power_of_ten[precision]);
+            begin = write_digits(end, n % unit, precision);
+            *--begin = '.';
+            begin = write_digits(begin, n / unit, 1);
+        } else {
+            begin = write_digits(end, n, 1);
         }
     } else {
         if (!(magnitude >= 1e-30 && magnitude < 1e30)) {
             return false;  // also zero, infinities and NaN
         }
-        // The power of ten of the first digit, from the binary exponent; one too low at most.
-        int binary_exponent = 0;
-        std::frexp(magnitude, &binary_exponent);
-        int exponent = static_cast<int>(std::floor((binary_exponent - 1) * 0.30102999566398120));
+        // The power of ten of the first digit, from the binary exponent (the bits of a normal
+        // double, floor(log2)); one too low at most.
+        const int binary_exponent =
+            static_cast<int>((std::bit_cast<std::uint64_t>(magnitude) >> 52) & 0x7ff) - 1023;
+        const double estimate = binary_exponent * 0.30102999566398120;
+        int exponent = static_cast<int>(estimate);
+        if (exponent > estimate) {
+            --exponent;  // truncation went up for a negative estimate
+        }
         const double upper = exact_power_of_ten[precision + 1];
         double scaled = scaled_by_power_of_ten(magnitude, precision - exponent);
         if (scaled >= upper) {
@@ -140,6 +162,16 @@ bool append_scaled(std::string& line, const double value, const int width,
     }
     if (std::signbit(value)) {
         *--begin = '-';
+    }
+    if (width > 0 && width <= 40) {
+        // Right-justified: the blanks go in front, in the same buffer, and the field is
+        // appended at once.
+        const char* const field_start = end - width;
+        while (begin > field_start) {
+            *--begin = ' ';
+        }
+        line.append(begin, static_cast<std::size_t>(end - begin));
+        return true;
     }
     append_padded(line, std::string_view(begin, static_cast<std::size_t>(end - begin)), width);
     return true;
