@@ -9,7 +9,9 @@ namespace vorlian {
 
 // Opens the file for `prompt`: `name` holds the default on entry and the name used on return.
 // With `batch`, the default is tried without asking. A file that cannot be opened leads to the
-// prompt; when standard input has ended, the failure becomes a stopping error.
+// prompt; when standard input has ended, the failure becomes a stopping error. For writing, a
+// name that is a file the run reads (kept_file_role) is refused in the same way, before the
+// file is touched.
 FILE* open_named_file(const char* prompt, std::string& name, const char* mode, bool batch);
 
 // The default output file name for an input file name: the file part up to its first '.',

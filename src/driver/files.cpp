@@ -58,12 +58,18 @@ FILE* open_named_file(const char* prompt, std::string& name, const char* mode, b
                 chosen = answer;
             }
         }
-        FILE* stream = chosen.empty() ? nullptr : std::fopen(chosen.c_str(), mode);
+        // A file the run reads is never opened for writing: truncating it would destroy it.
+        const char* const read_role = reading ? nullptr : kept_file_role(chosen);
+        FILE* stream =
+            chosen.empty() || read_role != nullptr ? nullptr : std::fopen(chosen.c_str(), mode);
         if (stream != nullptr) {
             name = chosen;
             return stream;
         }
-        failure = format_message(failure_format, chosen.c_str());
+        failure = read_role != nullptr
+                      ? format_message("File %s is the %s file of this run; it is not overwritten.",
+                                       chosen.c_str(), read_role)
+                      : format_message(failure_format, chosen.c_str());
         if (std::feof(stdin)) {
             report_error(failure, true);
         }

@@ -380,16 +380,15 @@ void reset_for_run(engine& e) {
 // Closes the files a run opened (selected output, dump file) and forgets the streams the
 // engine lent to it; the caller's own streams stay open.
 void close_run_files(FILE* const own_log) {
-    FILE* const console = screen;
+    // Closed while the console and the output are still there, so that a write that failed
+    // is reported in both.
+    close_registered_files();
     output_file = nullptr;
     input_file = nullptr;
     input_stream = nullptr;
     if (log_file != own_log) {
         log_file = nullptr;
     }
-    screen = nullptr;
-    close_all_files();
-    screen = console;
 }
 
 run_result failed(const std::string& text) {

@@ -38,6 +38,8 @@ input_position current_input;
 int calculation_step = reading_step;
 int status_cell = 0;
 int reported_error_count = 0;
+std::string output_file_name;
+int write_error_count = 0;
 void (*message_hook)(bool error, const std::string& text) = nullptr;
 
 namespace {
@@ -97,36 +99,6 @@ void init_messages() {
     reported_error_count = 0;
     message_hook = nullptr;
     reset_status_line();
-}
-
-void close_at_end(FILE** stream) {
-    for (FILE** known : extra_files) {
-        if (known == stream) {
-            return;
-        }
-    }
-    extra_files.push_back(stream);
-}
-
-void close_all_files() {
-    for (FILE** extra : extra_files) {
-        if (*extra != nullptr) {
-            std::fclose(*extra);
-            *extra = nullptr;
-        }
-    }
-    FILE** const streams[] = {&input_file, &database_file, &output_file, &log_file};
-    for (FILE** stream : streams) {
-        if (*stream != nullptr) {
-            std::fclose(*stream);
-            *stream = nullptr;
-        }
-    }
-    input_stream = nullptr;
-    if (screen != nullptr && screen != stderr) {
-        std::fclose(screen);
-    }
-    screen = stderr;
 }
 
 namespace {
@@ -523,9 +495,7 @@ void catch_stop_signals() {
 }
 
 void output_checkpoint() {
-    if (output_file != nullptr) {
-        std::fflush(output_file);
-    }
+    stop_if_unwritable(output_file, output_file_name.empty() ? "output" : output_file_name);
     if (stop_signal != 0) {
         const int received = stop_signal;
         stop_signal = 0;

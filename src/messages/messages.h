@@ -66,9 +66,12 @@ extern double status_interval;  // least time between two status lines written, 
 extern volatile std::sig_atomic_t stop_signal;  // SIGINT or SIGTERM received; 0 = none (start).
                                                 // Set only by the signal handler
 extern input_position current_input;  // position of the line reader; cleared by init_messages
-extern int calculation_step;      // reading_step, checking_step or the program_state_code of the
-                                  // calculation the driver is running; reading_step at start
-extern int status_cell;           // cell being reacted by advection or transport; 0 = none
+extern int calculation_step;  // reading_step, checking_step or the program_state_code of the
+                              // calculation the driver is running; reading_step at start
+extern int status_cell;       // cell being reacted by advection or transport; 0 = none
+extern std::string output_file_name;  // output_file as named at start-up; empty when none
+extern int write_error_count;     // files whose writing, flushing or closing failed; the run then
+                                  // ends with exit code 1; 0 at start, never reset
 extern int reported_error_count;  // errors reported since start (a second line that only
                                   // repeats the input line is not counted); never reset
 // Receiver of every error and warning as it is written to the output file (the engine keeps
@@ -129,17 +132,50 @@ void finish_status_line();
 void catch_stop_signals();
 
 // A checkpoint of the run, at the end of every simulation, initial calculation, reaction
-// step and transport or advection shift: writes what the output file has buffered. When
+// step and transport or advection shift: writes what the output file has buffered (a failed
+// write stops the run, see stop_if_unwritable). When
 // SIGINT or SIGTERM has arrived, stops the run with an error (the output then holds every
 // step completed), which throws stop_run.
 void output_checkpoint();
 
 // Registers a stream owned by another folder (selected output, dump file) so that the end
-// of the run closes it; the pointer is cleared when it is closed.
-void close_at_end(FILE** stream);
+// of the run closes it; the pointer is cleared when it is closed. `name`, when given, names
+// the file in the error of a failed write and must live as long as the registration.
+void close_at_end(FILE** stream, const std::string* name = nullptr);
 
-// Closes every file the run opened (output, log, input, selected output, dump, screen).
+// Closes the streams registered with close_at_end (selected output, dump file), each checked
+// as by close_written_file.
+void close_registered_files();
+
+// Closes every file the run opened (selected output, dump, output, log, input, screen). A file
+// written with an error is reported as by close_written_file; the message counts are written
+// on the screen (report_message_counts) before the screen is closed.
 void close_all_files();
+
+// Remembers a file the run reads (the input or the database, `role` names it in messages):
+// no file the run writes may be the same file. `stream` may be null when the file is known
+// only by `name` (it need not exist).
+void keep_from_writing(FILE* stream, const std::string& name, const char* role);
+
+// Forgets the files remembered by keep_from_writing.
+void clear_kept_files();
+
+// The role of the remembered file that `name` is (the same device and inode, or the same
+// resolved path), or null when it is none of them.
+const char* kept_file_role(const std::string& name);
+
+// Flushes `stream` and reports a write that failed (its error flag) or a flush that failed as
+// the error "Error writing file, NAME." (not stopping); increases write_error_count then.
+// Returns false on failure. A stream already reported is not reported again.
+bool check_written_file(FILE* stream, const std::string& name);
+
+// Flushes `stream`; a write or flush that failed stops the run with the error "Error writing
+// file, NAME." and increases write_error_count (a run whose output is lost must not go on).
+void stop_if_unwritable(FILE* stream, const std::string& name);
+
+// As check_written_file, then closes the stream (a failed close is the same error) and sets
+// it to null. Returns false on failure.
+bool close_written_file(FILE*& stream, const std::string& name);
 
 // Sets the counters and the status-line state to their start values; the streams are left
 // as they are (start-up opens them, close_all_files closes them).

@@ -32,6 +32,12 @@ bool open_punch_file(const std::string& name) {
         std::fclose(punch.file);
         punch.file = nullptr;
     }
+    if (const char* const read_role = kept_file_role(name)) {
+        report_error(format_message("File %s is the %s file of this run; it is not overwritten.",
+                                    name.c_str(), read_role));
+        ++input_error_count;
+        return false;
+    }
     punch.file = std::fopen(name.c_str(), "w");
     if (punch.file == nullptr) {
         report_error(format_message("Can't open file, %s.", name.c_str()));
@@ -39,7 +45,7 @@ bool open_punch_file(const std::string& name) {
         return false;
     }
     punch.file_name = name;
-    close_at_end(&punch.file);
+    close_at_end(&punch.file, &punch.file_name);
     return true;
 }
 

@@ -88,6 +88,11 @@ void write_failure_file(const int n) {
         std::fclose(dump_file);
         dump_file = nullptr;
     }
+    if (const char* const read_role = kept_file_role("error.inp")) {
+        report_error(format_message("File %s is the %s file of this run; it is not overwritten.",
+                                    "error.inp", read_role));
+        return;
+    }
     FILE* file = std::fopen("error.inp", "w");
     if (file == nullptr) {
         report_error(format_message("Can't open file, %s.", "error.inp"));
@@ -124,8 +129,7 @@ void write_failure_file(const int n) {
         dump_s_s_assemblage(n, label_of(n, use.s_s_assemblage.n_user));
     }
     std::fprintf(dump_file, "END\n");
-    std::fclose(dump_file);
-    dump_file = nullptr;
+    close_written_file(dump_file, "error.inp");
 }
 
 // Every result block is printed for a failed calculation, whatever PRINT said.

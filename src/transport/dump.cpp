@@ -274,7 +274,8 @@ void dump_transport_state(const int shift, const std::vector<mix>& user_mixes) {
     dump_file = kept;
     if (!written || !closed || std::rename(temporary.c_str(), dump_file_name.c_str()) != 0) {
         std::remove(temporary.c_str());
-        report_warning(
+        ++write_error_count;
+        report_error(
             format_message("Could not write the dump of shift %d to %s; the previous dump is kept.",
                            shift, dump_file_name.c_str()));
     }

@@ -908,12 +908,17 @@ int read_transport_block() {
             std::fclose(dump_file);
             dump_file = nullptr;
         }
-        dump_file = std::fopen(dump_file_name.c_str(), "w");
-        if (dump_file == nullptr) {
+        const char* const read_role = kept_file_role(dump_file_name);
+        if (read_role != nullptr) {
+            ++input_error_count;
+            report_error(
+                format_message("File %s is the %s file of this run; it is not overwritten.",
+                               dump_file_name.c_str(), read_role));
+        } else if ((dump_file = std::fopen(dump_file_name.c_str(), "w")) == nullptr) {
             ++input_error_count;
             report_error(format_message("Can't open file, %s.", dump_file_name.c_str()));
         } else {
-            close_at_end(&dump_file);
+            close_at_end(&dump_file, &dump_file_name);
         }
     }
     return result;

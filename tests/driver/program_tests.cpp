@@ -541,7 +541,9 @@ TEST_F(Program, UnreadableInputIsAStoppingError) {
     const child_run run = run_program_in(dir, {"folder", "out.txt", "db.dat"}, "", {}, 10.0);
     ASSERT_FALSE(run.timed_out);
     EXPECT_EQ(1, run.exit_code);
-    EXPECT_NE(std::string::npos, file("out.txt").find("ERROR: fgetc returned an error.\n"));
+    // The input is read (for a DATABASE keyword) before the output is opened, so that no
+    // output name can destroy the database: the error reaches the console only.
+    EXPECT_NE(std::string::npos, run.stderr_text.find("ERROR: fgetc returned an error.\n"));
 }
 
 // Random bytes, keyword soup and very long lines: every run ends by itself with exit code 0
@@ -657,6 +659,164 @@ TEST_F(Program, MalformedInputNeverCrashesOrHangs) {
         ASSERT_EQ(std::string::npos, run.stderr_text.find("Sanitizer")) << run.stderr_text;
         ASSERT_EQ(std::string::npos, run.stderr_text.find("runtime error:")) << run.stderr_text;
     }
+}
+
+// ---- Files the run must never destroy, and writes that fail ----
+
+TEST_F(Program, FilesTheRunReadsAreNeverOverwritten) {
+    const std::string input = "TITLE t\nSOLUTION 1\nEND\n";
+    struct guard_case {
+        const char* what;
+        std::vector<std::string> args;
+        std::string input;    // in.dat
+        const char* kept;     // the file that must keep its text
+        const char* message;  // on the console
+    };
+    const std::string selected = "SELECTED_OUTPUT\n    -file in.dat\n" + input;
+    const guard_case cases[] = {
+        {"output named as the input",
+         {"in.dat", "in.dat", "db.dat"},
+         input,
+         "in.dat",
+         "File in.dat is the input file of this run; it is not overwritten."},
+        {"output named as the database",
+         {"in.dat", "db.dat", "db.dat"},
+         input,
+         "db.dat",
+         "File db.dat is the database file of this run; it is not overwritten."},
+        {"another path to the input",
+         {"in.dat", "./sub/../in.dat", "db.dat"},
+         input,
+         "in.dat",
+         "is the input file of this run; it is not overwritten."},
+        {"a hard link to the database",
+         {"in.dat", "hard.out", "db.dat"},
+         input,
+         "db.dat",
+         "File hard.out is the database file of this run; it is not overwritten."},
+        {"a symbolic link to the input",
+         {"in.dat", "soft.out", "db.dat"},
+         input,
+         "in.dat",
+         "File soft.out is the input file of this run; it is not overwritten."},
+        {"database named by the DATABASE keyword",
+         {"in.dat", "db.dat"},
+         "DATABASE db.dat\n" + input,
+         "db.dat",
+         "File db.dat is the database file of this run; it is not overwritten."},
+        {"the log file is the input",
+         {"vorlian.log", "out.txt", "db.dat"},
+         input,
+         "vorlian.log",
+         "File vorlian.log is the input file of this run; it is not overwritten."},
+        {"selected output named as the input",
+         {"in.dat", "out.txt", "db.dat"},
+         selected,
+         "in.dat",
+         "File in.dat is the input file of this run; it is not overwritten."},
+    };
+    ASSERT_EQ(0, mkdir(path("sub").c_str(), 0755));
+    ASSERT_EQ(0, link(path("db.dat").c_str(), path("hard.out").c_str()));
+    ASSERT_EQ(0, symlink("in.dat", path("soft.out").c_str()));
+    for (const guard_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string input_name = c.args[0];
+        write_file(path(input_name), c.input);
+        const std::string before = file(c.kept);
+        const child_run run = run_program_in(dir, c.args, "", {}, 10.0);
+        ASSERT_FALSE(run.timed_out);
+        EXPECT_EQ(1, run.exit_code);
+        EXPECT_EQ(before, file(c.kept));
+        EXPECT_NE(std::string::npos, run.stderr_text.find(c.message)) << run.stderr_text;
+    }
+}
+
+TEST_F(Program, AFileThatCannotBeWrittenFailsTheRun) {
+    // /dev/full accepts the open and fails every write with ENOSPC.
+    if (!file_exists("/dev/full")) {
+        GTEST_SKIP() << "/dev/full is not available here";
+    }
+    const std::string solution = "SOLUTION 1\n    pH 7\nEND\n";
+    struct full_case {
+        const char* what;
+        std::vector<std::string> args;
+        std::string input;
+        const char* message;
+    };
+    const full_case cases[] = {
+        {"output file",
+         {"in.dat", "/dev/full", "db.dat"},
+         solution,
+         "ERROR: Error writing file, /dev/full.\n"},
+        {"selected output",
+         {"in.dat", "out.txt", "db.dat"},
+         "SELECTED_OUTPUT\n    -file /dev/full\n" + solution,
+         "ERROR: Error writing file, /dev/full.\n"},
+        {"log file",
+         {"in.dat", "out.txt", "db.dat"},
+         "KNOBS\n    -logfile\n" + solution,
+         "ERROR: Error writing file, vorlian.log.\n"},
+    };
+    ASSERT_EQ(0, symlink("/dev/full", path("vorlian.log").c_str()));
+    for (const full_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_file(path("in.dat"), c.input);
+        const child_run run = run_program_in(dir, c.args, "", {}, 10.0);
+        ASSERT_FALSE(run.timed_out);
+        EXPECT_EQ(1, run.exit_code) << run.stderr_text;
+        EXPECT_NE(std::string::npos, run.stderr_text.find(c.message)) << run.stderr_text;
+    }
+}
+
+// ---- Help, version, standard streams, the DATABASE keyword's folder ----
+
+TEST_F(Program, HelpAndVersionAnswerAndExitZero) {
+    const child_run help = run_program_in(dir, {"--help"});
+    EXPECT_EQ(0, help.exit_code);
+    EXPECT_EQ(0u, help.stdout_text.find("Usage: vorlian [input [output [database [console]]]]"));
+    for (const char* part : {"VORLIAN_DATABASE", "vorlian.dat", "man vorlian", "standard input"}) {
+        EXPECT_NE(std::string::npos, help.stdout_text.find(part)) << part;
+    }
+    EXPECT_FALSE(file_exists(path("--help.out")));
+    const child_run version =
+        run_program_in(dir, {"--version"}, "", {{"VORLIAN_DATABASE", "db.dat"}});
+    EXPECT_EQ(0, version.exit_code);
+    EXPECT_EQ("vorlian 2.8\nDatabase: db.dat\n", version.stdout_text);
+    const child_run missing =
+        run_program_in(dir, {"--version"}, "", {{"VORLIAN_DATABASE", "none.dat"}});
+    EXPECT_EQ("vorlian 2.8\nDatabase: none.dat (not found)\n", missing.stdout_text);
+}
+
+TEST_F(Program, DashReadsStandardInputAndWritesStandardOutput) {
+    const child_run run =
+        run_program_in(dir, {"-", "-"}, "DATABASE db.dat\nstray\nTITLE from a pipe\nEND\n");
+    EXPECT_EQ(0, run.exit_code) << run.stderr_text;
+    EXPECT_EQ(0u, run.stdout_text.find(file_names("-", "-", "db.dat")));
+    EXPECT_NE(std::string::npos, run.stdout_text.find(" from a pipe\n"));
+    EXPECT_NE(std::string::npos, run.stdout_text.find("\tat line 2 of standard input: stray\n"));
+    // The console stays on standard error.
+    EXPECT_EQ(std::string::npos, run.stderr_text.find("Reading input data"));
+    EXPECT_NE(std::string::npos, run.stderr_text.find("End of Run."));
+    EXPECT_FALSE(file_exists(path("-")));
+    EXPECT_FALSE(file_exists(path("-.out")));
+}
+
+TEST_F(Program, DatabaseKeywordNameIsFoundBesideTheInput) {
+    ASSERT_EQ(0, mkdir(path("runs").c_str(), 0755));
+    write_file(path("runs/own.dat"), spine_database());
+    write_file(path("runs/in.dat"), "DATABASE own.dat\nTITLE t\nEND\n");
+    // From the folder above, the name is not in the current folder but beside the input.
+    const child_run above = run_program_in(dir, {"runs/in.dat", "above.out"});
+    EXPECT_EQ(0, above.exit_code) << above.stderr_text;
+    EXPECT_EQ(0u, file("above.out").find(file_names("runs/in.dat", "above.out", "runs/own.dat")));
+    // From the input's own folder it is found in the current folder, as written.
+    const child_run inside = run_program_in(path("runs"), {"in.dat", "inside.out"});
+    EXPECT_EQ(0, inside.exit_code) << inside.stderr_text;
+    EXPECT_EQ(0u, file("runs/inside.out").find(file_names("in.dat", "inside.out", "own.dat")));
+    // A file of that name in the current folder comes first.
+    write_file(path("own.dat"), spine_database());
+    const child_run here = run_program_in(dir, {"runs/in.dat", "here.out"});
+    EXPECT_EQ(0u, file("here.out").find(file_names("runs/in.dat", "here.out", "own.dat")));
 }
 
 }  // namespace
