@@ -2,6 +2,7 @@
 // Python objects (messages as tuples, the selected-output table as numpy arrays by column).
 // The package's __init__.py wraps it in the classes users see.
 #include <cmath>
+#include <mutex>
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
@@ -26,6 +27,19 @@ engine& alive(python_engine& p) {
         throw std::runtime_error("the engine has been closed");
     }
     return *p.engine;
+}
+
+// Runs a load or a run of the engine without the interpreter lock, so that other Python
+// threads (a Dask worker's heartbeats during a long transport run) go on; the engine itself
+// takes one call at a time.
+// Closing takes the same lock, so an engine is never destroyed under a running call.
+std::mutex one_call_at_a_time;
+
+template <typename Call>
+auto without_interpreter_lock(Call call) {
+    const py::gil_scoped_release released;
+    const std::lock_guard<std::mutex> lock(one_call_at_a_time);
+    return call();
 }
 
 py::list message_tuples(const std::vector<engine_message>& messages) {
@@ -108,22 +122,35 @@ PYBIND11_MODULE(_engine, m) {
         }))
         .def("load_file",
              [](python_engine& p, const std::string& path) {
-                 return result_dict(load_database_file(alive(p), path));
+                 engine& e = alive(p);
+                 return result_dict(
+                     without_interpreter_lock([&] { return load_database_file(e, path); }));
              })
         .def("load_text",
              [](python_engine& p, const std::string& text, const std::string& name) {
-                 return result_dict(load_database_text(alive(p), text, name));
+                 engine& e = alive(p);
+                 return result_dict(
+                     without_interpreter_lock([&] { return load_database_text(e, text, name); }));
              })
         .def("run_text",
              [](python_engine& p, const std::string& text, const std::string& name) {
-                 return result_dict(run_input_text(alive(p), text, name));
+                 engine& e = alive(p);
+                 return result_dict(
+                     without_interpreter_lock([&] { return run_input_text(e, text, name); }));
              })
         .def("run_file",
              [](python_engine& p, const std::string& path) {
-                 return result_dict(run_input_file(alive(p), path));
+                 engine& e = alive(p);
+                 return result_dict(
+                     without_interpreter_lock([&] { return run_input_file(e, path); }));
              })
         .def("database", [](python_engine& p) { return engine_database_name(alive(p)); })
-        .def("close", [](python_engine& p) { p.engine.reset(); });
+        .def("close", [](python_engine& p) {
+            without_interpreter_lock([&] {
+                p.engine.reset();
+                return true;
+            });
+        });
     m.def(
         "find_default_database",
         [](const std::vector<std::string>& folders) { return find_default_database(folders); },

@@ -138,6 +138,22 @@ class EngineRuns(InScratchFolder):
         with self.assertRaises(vorlian.VorlianError):
             self.engine.run_file("missing.dat")
 
+    def test_calls_from_threads_run_one_at_a_time(self):
+        import threading
+        expected = self.engine.run(NACL).output
+        outputs = []
+
+        def work():
+            for _ in range(5):
+                outputs.append(self.engine.run(NACL).output)
+
+        threads = [threading.Thread(target=work) for _ in range(3)]
+        for t in threads:
+            t.start()
+        for t in threads:
+            t.join()
+        self.assertEqual(outputs, [expected] * 15)
+
     def test_selected_file_is_written_when_asked(self):
         r = self.engine.run(NACL.replace("    -totals", "    -file out.sel\n    -totals"))
         self.assertEqual(len(r.selected["pH"]), 2)
