@@ -310,6 +310,7 @@ TEST_F(EngineRun, ExamplesInSequenceEqualConsoleRuns) {
     struct example {
         std::string name;      // file name in examples/
         std::string database;  // database path
+        std::string input;     // the example as run (its DATABASE line made a comment)
         std::string console;   // console output without the file-name lines
     };
     std::vector<example> examples;
@@ -319,13 +320,18 @@ TEST_F(EngineRun, ExamplesInSequenceEqualConsoleRuns) {
         }
         example ex;
         ex.name = entry.path().filename().string();
-        const std::string text = read_file(entry.path().string());
-        const std::string mark = "# database: ";
-        std::string db = "tests/data/spine.dat";
+        std::string text = read_file(entry.path().string());
+        // An example names a database other than the default with a DATABASE keyword on its
+        // first line, relative to its folder. Both runs here are given the database
+        // themselves, so the line becomes a comment (keeping the line numbers).
+        const std::string mark = "DATABASE ";
+        ex.database = source_path("database/vorlian.dat");
         if (text.rfind(mark, 0) == 0) {
-            db = text.substr(mark.size(), text.find('\n') - mark.size());
+            const std::string db = text.substr(mark.size(), text.find('\n') - mark.size());
+            ex.database = source_path("examples/" + db);
+            text = "#" + text.substr(text.find('\n'));
         }
-        ex.database = db == "vorlian.dat" ? source_path("database/vorlian.dat") : source_path(db);
+        ex.input = text;
         const program_run run = run_vorlian(text, read_file(ex.database));
         ASSERT_EQ(run.exit_code, 0) << ex.name;
         const std::string names =
@@ -356,8 +362,7 @@ TEST_F(EngineRun, ExamplesInSequenceEqualConsoleRuns) {
                 loaded_database = ex.database;
                 database_output = load.output;
             }
-            const run_result r =
-                run_input_text(*e, read_file(source_path("examples/" + ex.name)), ex.name);
+            const run_result r = run_input_text(*e, ex.input, ex.name);
             EXPECT_EQ(r.status, engine_complete);
             EXPECT_TRUE(database_output + r.output == ex.console)
                 << "engine output differs from the console's";
