@@ -5,7 +5,7 @@
 // file, the console and the bookkeeping are measured together with the chemistry.
 //
 //   build/bench/vorlian_bench [--program build/vorlian] [--database database/vorlian.dat]
-//                             [--repeat 3] [--keep DIR]
+//                             [--repeat 7] [--keep DIR]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -27,6 +27,7 @@ namespace {
 // What one program run cost.
 struct run_cost {
     double seconds = 0.0;         // wall-clock time of the run, s
+    double cpu_seconds = 0.0;     // processor time of the run (user and system), s
     long peak_rss_kb = 0;         // peak resident memory of the run, KiB
     long long console_bytes = 0;  // bytes the run wrote to standard error (a pipe)
     bool ok = false;              // the program exited with code 0
@@ -89,11 +90,14 @@ run_cost run_once(const std::string& program, const std::string& dir, const std:
     wait4(pid, &status, 0, &usage);
     cost.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     cost.peak_rss_kb = usage.ru_maxrss;
+    cost.cpu_seconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                       1e-6 * static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
     cost.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     return cost;
 }
 
-// The best (shortest) of `repeat` runs; the peak memory is the largest seen.
+// The best (shortest) wall and processor times of `repeat` runs; the peak memory is the
+// largest seen.
 run_cost run_best(const std::string& program, const std::string& dir, const std::string& input,
                   const std::string& database, const bool console_to_pipe, const int repeat) {
     run_cost best;
@@ -103,13 +107,12 @@ run_cost run_best(const std::string& program, const std::string& dir, const std:
             std::fprintf(stderr, "run of %s failed (see %s)\n", input.c_str(), dir.c_str());
             std::exit(1);
         }
-        if (i == 0 || c.seconds < best.seconds) {
-            const long rss = std::max(best.peak_rss_kb, c.peak_rss_kb);
+        if (i == 0) {
             best = c;
-            best.peak_rss_kb = rss;
-        } else {
-            best.peak_rss_kb = std::max(best.peak_rss_kb, c.peak_rss_kb);
         }
+        best.seconds = std::min(best.seconds, c.seconds);
+        best.cpu_seconds = std::min(best.cpu_seconds, c.cpu_seconds);
+        best.peak_rss_kb = std::max(best.peak_rss_kb, c.peak_rss_kb);
     }
     return best;
 }
@@ -199,14 +202,27 @@ double column_cell_reactions(const int cells, const int shifts) {
     return static_cast<double>(cells) * (1.0 + 2.0 * shifts);
 }
 
+// One case: the rate by wall time and by processor time, both net of the start-up run.
 void print_row(const char* what, const double count, const char* unit, const run_cost& c,
-               const double net_seconds) {
-    std::printf("%-44s %12.0f %-18s %8.3f s %8ld KiB", what, count / net_seconds, unit, c.seconds,
-                c.peak_rss_kb);
+               const run_cost& startup) {
+    const double wall = std::max(c.seconds - startup.seconds, 1e-9);
+    const double cpu = std::max(c.cpu_seconds - startup.cpu_seconds, 1e-9);
+    std::printf("%-44s %10.0f %10.0f %-17s %7.3f s %7.3f s %8ld KiB", what, count / wall,
+                count / cpu, unit, c.seconds, c.cpu_seconds, c.peak_rss_kb);
     if (c.console_bytes > 0) {
         std::printf("  console %lld B", c.console_bytes);
     }
     std::printf("\n");
+}
+
+// A ratio of two net costs per unit, by wall time and by processor time.
+void print_ratio(const char* what, const run_cost& a, const double a_units, const run_cost& b,
+                 const double b_units, const run_cost& startup, const char* aim) {
+    const double wall = (std::max(a.seconds - startup.seconds, 1e-9) / a_units) /
+                        (std::max(b.seconds - startup.seconds, 1e-9) / b_units);
+    const double cpu = (std::max(a.cpu_seconds - startup.cpu_seconds, 1e-9) / a_units) /
+                       (std::max(b.cpu_seconds - startup.cpu_seconds, 1e-9) / b_units);
+    std::printf("  %-48s %6.2f %6.2f  (aim %s)\n", what, wall, cpu, aim);
 }
 
 }  // namespace
@@ -215,7 +231,7 @@ int main(int argc, char** argv) {
     std::string program = VORLIAN_BINARY;
     std::string database = std::string(VORLIAN_SOURCE_DIR) + "/database/vorlian.dat";
     std::string keep;
-    int repeat = 3;
+    int repeat = 7;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string option = argv[i];
         if (option == "--program") {
@@ -259,10 +275,12 @@ int main(int argc, char** argv) {
     // ratio of the costs per cell reaction then shows what grows with the number of cells.
     write_file(dir + "/column400_off.dat", column_input(400, 400, false));
 
-    std::printf("program  %s\ndatabase %s\nbest of %d runs; rates are net of the start-up run\n\n",
-                program.c_str(), database.c_str(), repeat);
+    std::printf(
+        "program  %s\ndatabase %s\nbest of %d runs; rates are net of the start-up run,"
+        " by wall time and by processor time (user + system; the fairer one on a busy"
+        " machine)\n\n",
+        program.c_str(), database.c_str(), repeat);
     const run_cost startup = run_best(program, dir, "startup.dat", database, false, repeat);
-    const auto net = [&](const run_cost& c) { return std::max(c.seconds - startup.seconds, 1e-9); };
     const run_cost sea_print = run_best(program, dir, "sea_print.dat", database, false, repeat);
     const run_cost sea_quiet = run_best(program, dir, "sea_quiet.dat", database, false, repeat);
     const run_cost batch = run_best(program, dir, "batch.dat", database, false, repeat);
@@ -270,28 +288,27 @@ int main(int argc, char** argv) {
     const run_cost col_off = run_best(program, dir, "column100_off.dat", database, false, repeat);
     const run_cost col400 = run_best(program, dir, "column400_off.dat", database, false, repeat);
 
-    std::printf("%-44s %12s %-18s %10s %12s\n", "case", "rate", "", "wall", "peak RSS");
-    print_row("start-up (database, empty input)", 1.0, "runs/s", startup, startup.seconds);
-    print_row("seawater x1000, default printing", waters, "speciations/s", sea_print,
-              net(sea_print));
-    print_row("seawater x1000, PRINT -reset false", waters, "speciations/s", sea_quiet,
-              net(sea_quiet));
-    print_row("batch: seawater + calcite + CO2, 500 steps", steps, "steps/s", batch, net(batch));
+    std::printf("%-44s %10s %10s %-17s %9s %9s %12s\n", "case", "rate/wall", "rate/cpu", "", "wall",
+                "cpu", "peak RSS");
+    const run_cost none;
+    print_row("start-up (database, empty input)", 1.0, "runs/s", startup, none);
+    print_row("seawater x1000, default printing", waters, "speciations/s", sea_print, startup);
+    print_row("seawater x1000, PRINT -reset false", waters, "speciations/s", sea_quiet, startup);
+    print_row("batch: seawater + calcite + CO2, 500 steps", steps, "steps/s", batch, startup);
     const double reactions100 = column_cell_reactions(100, 100);
     const double reactions400 = column_cell_reactions(400, 400);
     print_row("column 100x100, status on (pipe)", reactions100, "cell-reactions/s", col_on,
-              net(col_on));
-    print_row("column 100x100, status off", reactions100, "cell-reactions/s", col_off,
-              net(col_off));
-    print_row("column 400x400, status off", reactions400, "cell-reactions/s", col400, net(col400));
+              startup);
+    print_row("column 100x100, status off", reactions100, "cell-reactions/s", col_off, startup);
+    print_row("column 400x400, status off", reactions400, "cell-reactions/s", col400, startup);
 
-    std::printf("\nratios (net times)\n");
-    std::printf("  seawater default printing / printing off        %6.2f  (aim <= 1.5)\n",
-                net(sea_print) / net(sea_quiet));
-    std::printf("  column status on (pipe) / status off            %6.2f  (aim <= 1.1)\n",
-                net(col_on) / net(col_off));
-    std::printf("  column per cell-reaction, 400 cells / 100 cells %6.2f  (aim <= 1.2)\n",
-                (net(col400) / reactions400) / (net(col_off) / reactions100));
+    std::printf("\nratios of net costs                                  wall    cpu\n");
+    print_ratio("seawater default printing / printing off", sea_print, 1.0, sea_quiet, 1.0, startup,
+                "<= 1.5");
+    print_ratio("column status on (pipe) / status off", col_on, 1.0, col_off, 1.0, startup,
+                "<= 1.1");
+    print_ratio("column per cell-reaction, 400 cells / 100 cells", col400, reactions400, col_off,
+                reactions100, startup, "<= 1.2");
     if (keep.empty()) {
         std::filesystem::remove_all(dir);
     }
