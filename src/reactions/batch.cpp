@@ -177,7 +177,9 @@ void add_solution(system_totals& sys, const solution& sol, const double extensiv
             m->total += entry.moles * extensive;
         }
     }
-    std::vector<const species*> done;
+    // Reused from call to call: this runs for every component of every cell's mix.
+    static std::vector<const species*> done;
+    done.clear();
     for (const master_activity& a : sol.master_activities) {
         const master* m = master_find(a.description);
         if (m == nullptr || m->species == nullptr ||
@@ -406,7 +408,9 @@ void store_system_solution(const system_totals& sys, const solution* source,
         assembled.total_carbon = source->total_carbon;
     }
     for (const std::unique_ptr<master>& m : master_table) {
-        if (!listed_in_solution(*m) || m->total <= min_total) {
+        // The total first: most masters of a large database are absent from the system, and
+        // the name test compares strings.
+        if (m->total <= min_total || !listed_in_solution(*m)) {
             continue;
         }
         analysis_entry entry;

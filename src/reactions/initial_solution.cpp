@@ -65,6 +65,11 @@ solution& store_solution_from_model(const int n_user, const std::string& descrip
     sol.master_activities.clear();
     for (const auto& m_ptr : master_table) {
         const master& m = *m_ptr;
+        // Absent masters (most of a large database) are passed over before the name test,
+        // which compares strings; each result stores this once per transport cell.
+        if (!(m.total > 1e-25) && !(m.in_model == 1 && m.species != nullptr)) {
+            continue;
+        }
         if (!stored_as_total(m)) {
             continue;
         }
