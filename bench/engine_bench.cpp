@@ -48,24 +48,36 @@ const char* const selected_block =
     "    -ionic_strength true\n"
     "    -saturation_indices Calcite Dolomite Gypsum\n";
 
-// Seconds per call of `work`, the best of five rounds of at least `seconds` / 5 each.
-double seconds_per_call(const std::function<bool()>& work, const double seconds) {
+// One kind of work being timed, with the best time per call over the rounds so far.
+struct timed_work {
+    std::function<bool()> work;  // one call; false when it failed
+    double best = 1e30;          // seconds per call in the fastest round
+};
+
+// Times the kinds in turn, round after round (twenty rounds sharing `seconds` per kind), so
+// that a machine whose load changes affects them alike; each keeps its fastest round.
+// `before_each` runs untimed before every round of a kind. Returns false when a call failed.
+bool time_in_turn(std::vector<timed_work>& kinds, const double seconds,
+                  const std::function<void(std::size_t)>& before_each) {
     using clock = std::chrono::steady_clock;
-    double best = 1e30;
-    for (int round = 0; round < 5; ++round) {
-        long calls = 0;
-        const clock::time_point start = clock::now();
-        double elapsed = 0.0;
-        while (elapsed < seconds / 5.0) {
-            if (!work()) {
-                return -1.0;
+    constexpr int rounds = 20;
+    for (int round = 0; round < rounds; ++round) {
+        for (std::size_t k = 0; k < kinds.size(); ++k) {
+            before_each(k);
+            long calls = 0;
+            const clock::time_point start = clock::now();
+            double elapsed = 0.0;
+            while (elapsed < seconds / rounds) {
+                if (!kinds[k].work()) {
+                    return false;
+                }
+                ++calls;
+                elapsed = std::chrono::duration<double>(clock::now() - start).count();
             }
-            ++calls;
-            elapsed = std::chrono::duration<double>(clock::now() - start).count();
+            kinds[k].best = std::min(kinds[k].best, elapsed / static_cast<double>(calls));
         }
-        best = std::min(best, elapsed / static_cast<double>(calls));
     }
-    return best;
+    return true;
 }
 
 // The solver alone on solution 1 as the last engine run left it: model set-up, log K at the
@@ -122,9 +134,9 @@ int main(int argc, char** argv) {
         const run_result r = run_input_text(*e, input);
         return r.status == engine_complete && r.selected.rows.size() == rows;
     };
-    const double api = seconds_per_call([&] { return run_ok(quiet, 1); }, seconds);
-    const double api_printed = seconds_per_call([&] { return run_ok(printed, 1); }, seconds);
-    const double api_batch = seconds_per_call([&] { return run_ok(batch, 50); }, seconds) / 50.0;
+    if (!run_ok(quiet, 1)) {
+        return 1;
+    }
 
     // The chemistry alone, as the speciation benchmark does it: the analysis read and the
     // consistency pass run once on the loaded database, then only the solver, each time
@@ -147,13 +159,30 @@ int main(int argc, char** argv) {
     if (read == nullptr || input_error_count > 0) {
         return 1;
     }
-    pr_all = 0;
     const solution original = *read;
-    const double chemistry = seconds_per_call([&] { return speciate_once(original); }, seconds);
-    if (chemistry <= 0.0 || api <= 0.0 || api_printed <= 0.0 || api_batch <= 0.0) {
+
+    std::vector<timed_work> kinds = {
+        {[&] { return speciate_once(original); }},
+        {[&] { return run_ok(quiet, 1); }},
+        {[&] { return run_ok(printed, 1); }},
+        {[&] { return run_ok(batch, 50); }},
+    };
+    // Before the solver's rounds, a quiet run leaves solution 1 and the model as the
+    // solver alone needs them (the engine resets everything at its next run anyway).
+    const auto prepare = [&](const std::size_t kind) {
+        if (kind == 0) {
+            run_ok(quiet, 1);
+            pr_all = 0;
+        }
+    };
+    if (!time_in_turn(kinds, seconds, prepare)) {
         std::fprintf(stderr, "a run failed\n");
         return 1;
     }
+    const double chemistry = kinds[0].best;
+    const double api = kinds[1].best;
+    const double api_printed = kinds[2].best;
+    const double api_batch = kinds[3].best / 50.0;
     std::printf("Seawater speciation, %s\n", database.c_str());
     std::printf("%-58s %9s %7s\n", "", "us each", "ratio");
     const struct {

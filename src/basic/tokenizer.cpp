@@ -287,6 +287,11 @@ std::string kind_spelling(const int kind) {
 }  // namespace
 
 void basic_keywords_init() {
+    // The table is built from constant entries: once it is complete it never differs, and
+    // the engine's reset between runs calls this every time.
+    if (keyword_table.size() == std::size(keyword_entries)) {
+        return;
+    }
     keyword_table.clear();
     keyword_table.reserve(2 * std::size(keyword_entries));
     for (const keyword_entry& entry : keyword_entries) {

@@ -182,9 +182,13 @@ void init_input() {
     input_count_limit = max_input_count;
     simulation_resets.clear();
     keyword_names.assign(keyword_table_names, keyword_table_names + keyword_count);
-    keyword_map.clear();
-    for (int i = 0; i < keyword_count; ++i) {
-        keyword_map.try_emplace(keyword_table_names[i], i);
+    // The name index holds constant entries: built once, it never differs (the engine
+    // resets everything before each run).
+    if (keyword_map.size() != static_cast<std::size_t>(keyword_count)) {
+        keyword_map.clear();
+        for (int i = 0; i < keyword_count; ++i) {
+            keyword_map.try_emplace(keyword_table_names[i], i);
+        }
     }
     for (int& count : keyword_blocks_read) {
         count = 0;

@@ -35,7 +35,9 @@ int get_char(FILE* stream) {
         return pending_char;
     }
     have_pending = false;
-    const int c = std::fgetc(stream);
+    // Only the reader uses its stream, from one thread: the unlocked read saves the stream
+    // lock on every character, a good part of the cost of reading a short input.
+    const int c = getc_unlocked(stream);
     if (c == '\n') {
         ++lines_ended;
     }
