@@ -5,7 +5,7 @@ add_test(NAME docs.reference_covers_keywords_and_options
         -P ${CMAKE_SOURCE_DIR}/tests/docs/reference_coverage.cmake)
 add_test(NAME docs.manual_inputs_run
     COMMAND bash ${CMAKE_SOURCE_DIR}/tests/docs/run_manual_inputs.sh $<TARGET_FILE:vorlian>
-        ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR} ${CMAKE_BINARY_DIR}/manual_inputs)
+        ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/manual_inputs)
 set_tests_properties(docs.manual_inputs_run PROPERTIES TIMEOUT 120)
 # The numbers the worked examples rest on hold: mass balance of a mix, saturation of the end
 # members, arrival of a tracer and retardation by exchange in a column.
