@@ -7,7 +7,7 @@ cmake_minimum_required(VERSION 3.25)
 # as `-option` in the section of its block (the text under its "## KEYWORD" heading, found
 # from the reader function or the list's name by the table below), so that an option
 # documented only for another block does not count. A list the table does not know must be
-# described within some one section.
+# described within some one section. Every keyword section shows an input that runs.
 #   cmake -DSOURCE_DIR=<source folder> -P reference_coverage.cmake
 file(READ ${SOURCE_DIR}/docs/reference.md reference)
 
@@ -144,6 +144,17 @@ foreach(quoted ${keywords})
         list(APPEND missing "keyword ${upper}")
     endif()
 endforeach()
+# Every keyword's section shows an input that runs (a block the manual-input test runs).
+foreach(section ${sections})
+    string(REGEX MATCH "^## ([A-Z_]+)\n" heading "${section_${section}}")
+    if(heading)
+        string(FIND "${section_${section}}" "```vorlian" at)
+        if(at EQUAL -1)
+            list(APPEND missing "an input that runs (a vorlian block) for ${CMAKE_MATCH_1}")
+        endif()
+    endif()
+endforeach()
+
 if(missing)
     list(JOIN missing "\n  " text)
     message(FATAL_ERROR "docs/reference.md does not describe:\n  ${text}")
