@@ -204,5 +204,20 @@ class EngineLife(InScratchFolder):
                 os.environ["VORLIAN_DATABASE"] = saved
 
 
+class ManualExample(InScratchFolder):
+    def test_the_python_example_of_the_manual_runs(self):
+        import re
+        import subprocess
+        with open(os.path.join(SOURCE, "docs", "engine.md")) as f:
+            blocks = re.findall(r"```python\n(.*?)```", f.read(), re.S)
+        self.assertTrue(blocks, "docs/engine.md has no Python example")
+        env = dict(os.environ)
+        env.pop("VORLIAN_DATABASE", None)
+        run = subprocess.run([sys.executable, "-c", blocks[0]], env=env, capture_output=True,
+                             text=True, timeout=60)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertIn("<input>:2: Concentration data error", run.stdout)
+
+
 if __name__ == "__main__":
     unittest.main(verbosity=2)
