@@ -1189,23 +1189,32 @@ void rebuild_equations() {
 }
 
 void sort_species_list_for_print() {
-    // Every printed result sorts the list: the names are ranked once (a few distinct element
-    // names), so that the sort compares integers. Ranks order as the names do, so the sort
-    // makes the same comparisons and gives the same order as comparing the names themselves.
-    static std::vector<const char*> names;
+    // Every printed result sorts the list: the names are ranked once, so that the sort
+    // compares integers. Entries of one element share its name (the same string), so the
+    // distinct names are the few distinct strings; their ranks order as the names do, and the
+    // sort makes the same comparisons, giving the same order, as comparing names would.
+    static std::vector<const std::string*> names;
     names.clear();
+    const auto rank_of = [](const std::string* name) {
+        return static_cast<int>(std::find(names.begin(), names.end(), name) - names.begin());
+    };
     for (const species_list_entry& e : species_list) {
-        names.push_back(sort_name(e).c_str());
+        const std::string* name = &sort_name(e);
+        if (rank_of(name) == static_cast<int>(names.size())) {
+            names.push_back(name);
+        }
     }
-    const auto before = [](const char* a, const char* b) { return std::strcmp(a, b) < 0; };
-    std::sort(names.begin(), names.end(), before);
-    names.erase(std::unique(names.begin(), names.end(),
-                            [](const char* a, const char* b) { return std::strcmp(a, b) == 0; }),
-                names.end());
+    std::sort(names.begin(), names.end(), [](const std::string* a, const std::string* b) {
+        return std::strcmp(a->c_str(), b->c_str()) < 0;
+    });
+    // Equal names (were two records ever to carry one) share a rank, as they compare equal.
+    static std::vector<int> ranks;
+    ranks.assign(names.size(), 0);
+    for (std::size_t i = 1; i < names.size(); ++i) {
+        ranks[i] = *names[i] == *names[i - 1] ? ranks[i - 1] : static_cast<int>(i);
+    }
     for (species_list_entry& e : species_list) {
-        e.print_rank = static_cast<int>(
-            std::lower_bound(names.begin(), names.end(), sort_name(e).c_str(), before) -
-            names.begin());
+        e.print_rank = ranks[static_cast<std::size_t>(rank_of(&sort_name(e)))];
     }
     std::sort(species_list.begin(), species_list.end(),
               [](const species_list_entry& a, const species_list_entry& b) {
