@@ -646,7 +646,7 @@ void set_working_set(const int n, const bool use_mix, const bool use_kinetics) {
     }
 }
 
-bool assemble_step(const double step_fraction) {
+bool assemble_step(const double step_fraction, const bool warn_negative) {
     system_totals sys;
     for (const std::unique_ptr<master>& m : master_table) {
         m->total = 0.0;
@@ -790,6 +790,10 @@ bool assemble_step(const double step_fraction) {
         if (m->total < 0.0 && m->total > -min_total) {
             m->total = 0.0;
         } else if (m->total <= -min_total && m->species != electron_species) {
+            negative = true;
+            if (!warn_negative) {
+                continue;
+            }
             report_warning(format_message(
                 "Element %s has negative moles in solution, %e. \n\tErroneous mole balance "
                 "occurs as moles are added to produce zero moles.\n\tUsually caused by "
@@ -797,7 +801,6 @@ bool assemble_step(const double step_fraction) {
                 "steps in early part of KINETICS simulation or negative concentrations in the "
                 "diffuse layer.",
                 m->element != nullptr ? m->element->name.c_str() : "?", m->total));
-            negative = true;
         }
     }
     if (negative) {

@@ -163,12 +163,18 @@ struct kinetic_system {
 // One calculation of the cell with the kinetic reaction of the reactants' current `moles`
 // and the irreversible reaction times `step_fraction`. A single attempt; should it fail to
 // converge, the retry wrapper takes over from the same amounts rather than letting rates be
-// evaluated at an unconverged state.
-void equilibrate_with_kinetics(const kinetic_system& sys, const bool use_mix,
-                               const double step_fraction) {
+// evaluated at an unconverged state. Amounts that make an element total negative stop the
+// run, unless `trial`: the integrator's trial states may overshoot (a rate that precipitates
+// more than the water holds over a step too long), and then false tells it to shorten the
+// step; no warning is written for them.
+bool equilibrate_with_kinetics(const kinetic_system& sys, const bool use_mix,
+                               const double step_fraction, const bool trial) {
     set_working_set(sys.n, use_mix, true);
     kinetics_totals(*sys.k, sys.start_m);
-    if (!assemble_step(step_fraction)) {
+    if (!assemble_step(step_fraction, !trial)) {
+        if (trial) {
+            return false;
+        }
         report_error("Negative concentration in system. Stopping calculation.", true);
     }
     bool converged = false;
@@ -184,9 +190,10 @@ void equilibrate_with_kinetics(const kinetic_system& sys, const bool use_mix,
         if (run_calculation(sys.n, use_mix, true, step_fraction) == 3) {
             report_error("Negative concentration in system. Stopping calculation.", true);
         }
-        return;
+        return true;
     }
     compute_solution_totals();
+    return true;
 }
 
 // Puts the integration variables (moles reacted) into the reactants.
@@ -210,22 +217,38 @@ void rates_now(const kinetic_system& sys, std::vector<double>& dydt) {
     }
 }
 
-// Derivatives dy/dt at time t of the interval for moles reacted y.
-void derivatives(const kinetic_system& sys, const double t, const std::vector<double>& y,
+// Derivatives dy/dt at time t of the interval for moles reacted y. Returns false, with
+// `dydt` unchanged, when y would make an element total negative.
+bool derivatives(const kinetic_system& sys, const double t, const std::vector<double>& y,
                  std::vector<double>& dydt) {
     set_reacted(sys, y);
-    equilibrate_with_kinetics(sys, false, t / sys.interval);
+    if (!equilibrate_with_kinetics(sys, false, t / sys.interval, true)) {
+        return false;
+    }
     rates_now(sys, dydt);
+    return true;
+}
+
+// Whether moles reacted y at time t leave every element total of the cell non-negative;
+// assembles the system without solving it.
+bool feasible(const kinetic_system& sys, const double t, const std::vector<double>& y) {
+    set_reacted(sys, y);
+    set_working_set(sys.n, false, true);
+    kinetics_totals(*sys.k, sys.start_m);
+    return assemble_step(t / sys.interval, false);
 }
 
 // Jacobian of the rates by forward differences, each reactant's moles incremented by ten
-// times its tolerance; the rates are taken as independent of time.
-void jacobian(const kinetic_system& sys, const double t, const std::vector<double>& y,
+// times its tolerance; the rates are taken as independent of time. Returns false when y or
+// an incremented state makes an element total negative.
+bool jacobian(const kinetic_system& sys, const double t, const std::vector<double>& y,
               std::vector<double>& dfdt, std::vector<std::vector<double>>& dfdy) {
     const std::size_t count = y.size();
     std::vector<double> base(count, 0.0);
     std::vector<double> shifted(count, 0.0);
-    derivatives(sys, t, y, base);
+    if (!derivatives(sys, t, y, base)) {
+        return false;
+    }
     std::fill(dfdt.begin(), dfdt.end(), 0.0);
     for (std::size_t i = 0; i < count; ++i) {
         set_reacted(sys, y);
@@ -233,7 +256,10 @@ void jacobian(const kinetic_system& sys, const double t, const std::vector<doubl
         // A tolerance of zero would make the difference quotient 0/0.
         const double d = r.tol > 0.0 ? 10.0 * r.tol : 1e-7;
         r.moles += d;
-        equilibrate_with_kinetics(sys, false, t / sys.interval);
+        if (!equilibrate_with_kinetics(sys, false, t / sys.interval, true)) {
+            set_reacted(sys, y);
+            return false;
+        }
         r.m -= d;
         rates_now(sys, shifted);
         for (std::size_t j = 0; j < count; ++j) {
@@ -241,6 +267,7 @@ void jacobian(const kinetic_system& sys, const double t, const std::vector<doubl
         }
     }
     set_reacted(sys, y);
+    return true;
 }
 
 // ---- The stiff extrapolation integrator
@@ -362,16 +389,18 @@ void lu_solve(const matrix& a, const std::vector<std::size_t>& pivots, std::vect
 constexpr int max_columns = 7;  // columns of extrapolation (stages - 1)
 // Substeps of the midpoint rule per stage, 1-based (entry 0 unused).
 constexpr std::array<int, max_columns + 2> substeps = {0, 2, 6, 10, 14, 22, 34, 50, 70};
-constexpr double safety1 = 0.25;        // safety factor on the accuracy of the order window
-constexpr double safety2 = 0.7;         // safety factor on the step reduction
-constexpr double max_reduction = 1e-5;  // smallest factor a step may be reduced by
-constexpr double min_reduction = 0.7;   // a reduced step is at most this times the old
-constexpr double tiny_error = 1e-30;    // floor of the error estimate
-constexpr double max_scale = 0.1;       // smallest error factor used for the next step
+constexpr double safety1 = 0.25;             // safety factor on the accuracy of the order window
+constexpr double safety2 = 0.7;              // safety factor on the step reduction
+constexpr double max_reduction = 1e-5;       // smallest factor a step may be reduced by
+constexpr double min_reduction = 0.7;        // a reduced step is at most this times the old
+constexpr double tiny_error = 1e-30;         // floor of the error estimate
+constexpr double max_scale = 0.1;            // smallest error factor used for the next step
+constexpr double overshoot_reduction = 0.5;  // step factor after negative element totals
 
 // Semi-implicit midpoint rule over `total` from `x0` with `steps` substeps: the linear
-// systems (I - h J) dy = rhs are solved with one LU decomposition.
-void semi_implicit_midpoint(const kinetic_system& sys, const std::vector<double>& y0,
+// systems (I - h J) dy = rhs are solved with one LU decomposition. Returns false when a
+// substep reaches a state with a negative element total (the step is too long).
+bool semi_implicit_midpoint(const kinetic_system& sys, const std::vector<double>& y0,
                             const std::vector<double>& dydx, const std::vector<double>& dfdx,
                             const matrix& dfdy, const double x0, const double total,
                             const int steps, std::vector<double>& yout) {
@@ -397,7 +426,9 @@ void semi_implicit_midpoint(const kinetic_system& sys, const std::vector<double>
         ytemp[i] = y0[i] + del[i];
     }
     double x = x0 + h;
-    derivatives(sys, x, ytemp, yout);
+    if (!derivatives(sys, x, ytemp, yout)) {
+        return false;
+    }
     for (int step = 2; step <= steps; ++step) {
         for (std::size_t i = 0; i < n; ++i) {
             yout[i] = h * yout[i] - del[i];
@@ -408,7 +439,9 @@ void semi_implicit_midpoint(const kinetic_system& sys, const std::vector<double>
             ytemp[i] += del[i];
         }
         x += h;
-        derivatives(sys, x, ytemp, yout);
+        if (!derivatives(sys, x, ytemp, yout)) {
+            return false;
+        }
     }
     for (std::size_t i = 0; i < n; ++i) {
         yout[i] = h * yout[i] - del[i];
@@ -417,6 +450,7 @@ void semi_implicit_midpoint(const kinetic_system& sys, const std::vector<double>
     for (std::size_t i = 0; i < n; ++i) {
         yout[i] += ytemp[i];
     }
+    return true;
 }
 
 // Polynomial extrapolation to zero substep size: the tableau of earlier stages of this step.
@@ -462,10 +496,20 @@ void extrapolate(extrapolation_tableau& tab, const int stage, const double xest,
     }
 }
 
+// Stops the run when no step is short enough to keep the element totals of the cell
+// non-negative: the rates take away more of an element than the cell holds.
+[[noreturn]] void stop_at_negative_totals() {
+    integrating_system = nullptr;
+    report_error("Negative concentration in system. Stopping calculation.", true);
+    // report_error with stop does not return.
+    throw stop_run{};
+}
+
 // One step of the extrapolation method from `x` with trial size `htry`, accuracy `eps`
 // (absolute: every variable has scale 1). On return `y` and `x` are advanced, `hdid` is the
-// step made and `hnext` the size proposed for the next one.
-void stiff_step(const kinetic_system& sys, std::vector<double>& y, const std::vector<double>& dydx,
+// step made and `hnext` the size proposed for the next one. Returns true when the step had
+// to be shortened because a trial reached negative element totals.
+bool stiff_step(const kinetic_system& sys, std::vector<double>& y, const std::vector<double>& dydx,
                 double& x, const double htry, const double eps, double& hdid, double& hnext) {
     stiff_integrator_state& st = stiff_state;
     const int nv = static_cast<int>(y.size());
@@ -521,7 +565,10 @@ void stiff_step(const kinetic_system& sys, std::vector<double>& y, const std::ve
     const std::vector<double> ysav(y);
     std::vector<double> dfdx(n, 0.0);
     matrix dfdy(n, std::vector<double>(n, 0.0));
-    jacobian(sys, x, y, dfdx, dfdy);
+    // y is the end of an accepted step, whose totals were checked.
+    if (!jacobian(sys, x, y, dfdx, dfdy)) {
+        integrator_error("negative element totals at the start of a time step");
+    }
     if (x != st.previous_end || h != hnext) {
         st.first = true;
         st.optimal_column = st.max_column;
@@ -538,17 +585,30 @@ void stiff_step(const kinetic_system& sys, std::vector<double>& y, const std::ve
     double xnew = x;
     int k = 0;
     int km = 0;
+    bool overshoot = false;  // the last trial rejected reached negative element totals
+    bool shortened = false;  // some trial of this step did
     for (;;) {
         bool accepted = false;
         double red = 1.0;
         double errmax = tiny_error;
+        overshoot = false;
         for (k = 1; k <= kmax; ++k) {
             xnew = x + h;
             if (xnew == x) {
+                if (overshoot) {
+                    stop_at_negative_totals();
+                }
                 integrator_error(
                     "the time step became too small to advance the time (step size underflow)");
             }
-            semi_implicit_midpoint(sys, ysav, dydx, dfdx, dfdy, x, h, substeps[at(k)], yseq);
+            // A rate that drives the water towards saturation overshoots on a step much longer
+            // than its relaxation time and may precipitate more than the water holds; such a
+            // trial is rejected and the step shortened, as for a too large error.
+            if (!semi_implicit_midpoint(sys, ysav, dydx, dfdx, dfdy, x, h, substeps[at(k)], yseq)) {
+                red = overshoot_reduction;
+                overshoot = true;
+                break;
+            }
             const double xest = (h / substeps[at(k)]) * (h / substeps[at(k)]);
             extrapolate(tab, k, xest, yseq, y, yerr);
             if (k != 1) {
@@ -562,7 +622,12 @@ void stiff_step(const kinetic_system& sys, std::vector<double>& y, const std::ve
             }
             if (k != 1 && (k >= kopt - 1 || st.first)) {
                 if (errmax < 1.0) {
-                    accepted = true;
+                    // The extrapolated amounts themselves must be a possible state.
+                    accepted = feasible(sys, xnew, y);
+                    if (!accepted) {
+                        red = overshoot_reduction;
+                        overshoot = true;
+                    }
                     break;
                 }
                 if (k == kmax || k == kopt + 1) {
@@ -586,6 +651,7 @@ void stiff_step(const kinetic_system& sys, std::vector<double>& y, const std::ve
         if (accepted) {
             break;
         }
+        shortened = shortened || overshoot;
         red = std::min(red, min_reduction);
         red = std::max(red, max_reduction);
         h *= red;
@@ -615,11 +681,13 @@ void stiff_step(const kinetic_system& sys, std::vector<double>& y, const std::ve
             ++kopt;
         }
     }
+    return shortened;
 }
 
 // Integrates the moles reacted from 0 to the interval, starting from y = 0.
 std::vector<double> integrate(const kinetic_system& sys) {
     constexpr int max_steps = 10000;
+    constexpr int max_shortened_steps = 50;  // 2^-50 of an amount is its rounding error
     const std::size_t n = sys.k->reactants.size();
     std::vector<double> y(n, 0.0);
     std::vector<double> dydx(n, 0.0);
@@ -629,15 +697,26 @@ std::vector<double> integrate(const kinetic_system& sys) {
     double x = x1;
     double h = (x2 - x1) / sys.k->step_divide;
     double hnext = 0.0;
+    // Steps in a row shortened by negative totals. A rate that approaches saturation needs
+    // a few, until the Jacobian holds it back; one that takes away an element the cell has
+    // run out of halves what is left at every step and never gets through the interval.
+    int shortened_in_a_row = 0;
     for (int step = 1; step <= max_steps; ++step) {
-        derivatives(sys, x, y, dydx);
+        // The start state and the end of every accepted step have non-negative totals.
+        if (!derivatives(sys, x, y, dydx)) {
+            integrator_error("negative element totals at the start of a time step");
+        }
         bool last = false;
         if ((x + h - x2) * (x + h - x1) > 0.0) {
             h = x2 - x;
             last = true;
         }
         double hdid = 0.0;
-        stiff_step(sys, y, dydx, x, h, eps, hdid, hnext);
+        if (!stiff_step(sys, y, dydx, x, h, eps, hdid, hnext)) {
+            shortened_in_a_row = 0;
+        } else if (++shortened_in_a_row > max_shortened_steps) {
+            stop_at_negative_totals();
+        }
         // The shortened last step ends exactly at the end of the interval.
         if (last && hdid == h) {
             x = x2;
@@ -946,7 +1025,7 @@ int run_kinetic_step(const int n, const double time_step, const bool use_mix) {
     }
     // The final state: the kinetic reaction of the whole interval and the whole irreversible
     // reaction. The totals limit the moles to what each reactant had.
-    equilibrate_with_kinetics(sys, false, 1.0);
+    equilibrate_with_kinetics(sys, false, 1.0, false);
     for (std::size_t i = 0; i < sys.k->reactants.size(); ++i) {
         kinetic_reactant& r = sys.k->reactants[i];
         r.m = sys.start_m[i] - r.moles;

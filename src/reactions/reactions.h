@@ -154,9 +154,11 @@ double kinetics_step_time(const kinetics& k, int step, bool incremental);
 // of pure phases and solid solutions whose elements are absent. The element totals go into
 // the masters' `total`, starting log activities into the master species, and the system is
 // stored as solution -1 (exchange -1 and surface -1 hold the assembled sites); the working
-// set then refers to them. Returns false (with a warning) when an element total is negative
-// below -1e-25. A mix whose fractions sum to zero, or that has no solution, stops the run.
-bool assemble_step(double step_fraction);
+// set then refers to them. Returns false when an element total is negative below -1e-25,
+// with a warning for each such element if `warn_negative` (the kinetic integrator tries
+// states that may overshoot and rejects them quietly). A mix whose fractions sum to zero, or
+// that has no solution, stops the run.
+bool assemble_step(double step_fraction, bool warn_negative);
 
 // Stores the results of the current calculation as `save` requests: solution, pure phases,
 // exchange, surface, gas phase, solid solutions and kinetics, each under the first number of

@@ -56,7 +56,7 @@ void restore_parameters(const convergence_parameters& p) {
 int attempt(const int n, const bool use_mix, const bool use_kinetics, const double step_fraction) {
     if (program_state != initial_surface) {
         set_working_set(n, use_mix, use_kinetics);
-        if (!assemble_step(step_fraction)) {
+        if (!assemble_step(step_fraction, true)) {
             return attempt_negative;
         }
     }

@@ -426,6 +426,76 @@ TEST(DefaultDatabaseSeawater, ExampleSeawaterSpeciates) {
     EXPECT_GT(mu, 0.6);
 }
 
+// Kinetic rates of the form k (1 - SR) towards saturation. Their Jacobian is zero in water
+// without the mineral's ions, so the first trial step of a long interval overshoots: it
+// precipitates more than the water holds, and the integrator must shorten the step.
+TEST(DefaultDatabaseKinetics, RatesTowardsSaturationReachEquilibrium) {
+    // dn/dt = k (1 - (n/ns)^2), the ideal saturation ratio of a 1:1 salt in 1 kg of water,
+    // has n(t) = ns tanh(k t / ns). k = 1e-6 mol/s, ns = 0.01 mol: relaxation time 1e4 s.
+    // CaSO4 without its water keeps 1 kg of water. Times short against the relaxation time
+    // follow the curve, and steps of 100 times it end at saturation. 1e-5 relative: the
+    // integration tolerance (1e-8 mol) on 0.01 mol, doubled.
+    struct tanh_case {
+        const char* name;
+        const char* steps;
+    };
+    const tanh_case tanh_cases[] = {
+        {"transient", "2500 2500 5000 10000"},
+        {"long steps", "1e6 in 4"},
+    };
+    for (const tanh_case& c : tanh_cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<selected_row> rows = run_on_default_database(
+            std::string("SOLUTION 1\nKINETICS 1\n    CaSO4\n    -m 1\n    -steps ") + c.steps +
+            "\nRATES\n    CaSO4\n    -start\n    10 rate = 1e-6 * (1 - (TOT(\"Ca\") / 0.01)^2)\n"
+            "    20 SAVE rate * TIME\n    -end\n"
+            "SELECTED_OUTPUT\n    -totals Ca\n    -water true\nEND\n");
+        ASSERT_EQ(5u, rows.size());
+        for (std::size_t i = 1; i < rows.size(); ++i) {
+            const double t = column(rows[i], "time");
+            expect_close(0.01 * std::tanh(1e-6 * t / 0.01),
+                         column(rows[i], "Ca") * column(rows[i], "mass_H2O"), 2e-5);
+        }
+    }
+    // Gypsum and calcite dissolving into pure water, and gypsum precipitating from a
+    // supersaturated solution, over steps far longer than the relaxation time: each ends
+    // saturated (SI within 1e-3, a hundred times the mineral's share of the integration
+    // error), and the moles the reactant lost are the moles of Ca the water gained (mass
+    // balance; 1e-6 relative, the Newton tolerance). The water held in gypsum is released
+    // with it, so the Ca moles are the molality times the mass of water.
+    struct saturation_case {
+        const char* name;
+        const char* solution;
+        const char* mineral;
+        double m0;         // moles of the reactant at the start
+        double ca_moles0;  // moles of Ca in the start solution
+    };
+    const saturation_case cases[] = {
+        {"gypsum dissolves", "", "Gypsum", 1.0, 0.0},
+        {"calcite dissolves", "", "Calcite", 1.0, 0.0},
+        {"gypsum precipitates", "    units mmol/kgw\n    Ca 50\n    S(6) 50\n", "Gypsum", 0.0,
+         0.05},
+    };
+    for (const saturation_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string mineral = c.mineral;
+        const std::vector<selected_row> rows = run_on_default_database(
+            "SOLUTION 1\n" + std::string(c.solution) + "KINETICS 1\n    " + mineral + "\n    -m " +
+            std::to_string(c.m0) + "\n    -steps 1e6 in 4\nRATES\n    " + mineral +
+            "\n    -start\n    10 rate = 1e-6 * (1 - SR(\"" + mineral +
+            "\"))\n    20 SAVE rate * TIME\n    -end\n"
+            "SELECTED_OUTPUT\n    -totals Ca\n    -water true\n    -si " +
+            mineral + "\n    -kinetic_reactants " + mineral + "\n    -high_precision true\nEND\n");
+        ASSERT_EQ(5u, rows.size());
+        for (std::size_t i = 1; i < rows.size(); ++i) {
+            expect_close(0.0, column(rows[i], "si_" + mineral), 0.0, 1e-3);
+            const double ca_moles = column(rows[i], "Ca") * column(rows[i], "mass_H2O");
+            expect_close(c.m0 - column(rows[i], "k_" + mineral), ca_moles - c.ca_moles0, 1e-6,
+                         1e-12);
+        }
+    }
+}
+
 // Valence states: an analysis entered for one valence state counts the species of that state
 // only, an element entered without valence counts all of its states linked by the pe, and a
 // redox couple may name any state.

@@ -307,15 +307,25 @@ TEST(PitzerCalculations, MixKineticsTransportAndInverseRun) {
         "SELECTED_OUTPUT\n    -totals Na\n    -osmotic_coefficient true\nEND\n");
     ASSERT_FALSE(mixed.empty());
     expect_close(1.0, column(mixed.back(), "Na"), 1e-6);
-    // Kinetics: halite dissolving at a constant 1e-5 mol/s for 2e5 s adds 2 mol to 1 kg of
-    // water (mass balance).
+    // Kinetics: halite dissolving at 1e-4 (1 - SR) mol/s into 1 kg of water over steps far
+    // longer than the relaxation time (about 6e4 s) ends saturated (SI within 1e-3), with
+    // the solubility of the equilibrium calculation (6.15 mol/kg measured, within 1 %), and
+    // the moles of halite lost are the moles of Na in the water (mass balance; 1e-6, the
+    // Newton tolerance).
     const std::vector<numeric_row> kinetic = run_pitzer(
-        "SOLUTION 1\nKINETICS 1\n    Halite\n    -formula NaCl\n    -m 10\n"
-        "    -steps 200000 in 4\nRATES\n    Halite\n    -start\n"
-        "    10 rate = 1e-5\n    20 SAVE rate * TIME\n    -end\n"
-        "SELECTED_OUTPUT\n    -totals Na\n    -osmotic_coefficient true\nEND\n");
-    ASSERT_FALSE(kinetic.empty());
-    expect_close(2.0, column(kinetic.back(), "Na"), 1e-6);
+        "SOLUTION 1\nKINETICS 1\n    Halite\n    -m 10\n"
+        "    -steps 1e6 in 4\nRATES\n    Halite\n    -start\n"
+        "    10 rate = 1e-4 * (1 - SR(\"Halite\"))\n    20 SAVE rate * TIME\n    -end\n"
+        "SELECTED_OUTPUT\n    -totals Na\n    -water true\n    -si Halite\n"
+        "    -kinetic_reactants Halite\n    -high_precision true\n"
+        "    -osmotic_coefficient true\nEND\n");
+    ASSERT_EQ(5u, kinetic.size());
+    for (std::size_t i = 1; i < kinetic.size(); ++i) {
+        expect_close(0.0, column(kinetic[i], "si_Halite"), 0.0, 1e-3);
+        expect_close(10.0 - column(kinetic[i], "k_Halite"),
+                     column(kinetic[i], "Na") * column(kinetic[i], "mass_H2O"), 1e-6);
+    }
+    expect_close(6.15, column(kinetic.back(), "Na"), 0.01);
     // Transport: a 1 molal NaCl pulse through three cells of water conserves Na.
     const std::vector<numeric_row> moved = run_pitzer(
         "SOLUTION 0\n    units mol/kgw\n    Na 1\n    Cl 1\nSOLUTION 1-3\nEND\n"

@@ -356,12 +356,38 @@ TEST_F(Kinetics, RateThatDependsOnTheSolutionApproachesEquilibrium) {
     std::remove(file.c_str());
 }
 
-TEST_F(Kinetics, OvershootToNegativeTotalsStopsTheRun) {
+TEST_F(Kinetics, OvershootingTrialStepsAreShortenedUntilEquilibrium) {
     // Into pure water with a first trial step of the whole 1e6 s: the Jacobian at zero calcium
     // is 0, so the first stage dissolves about 0.5 mol, far beyond saturation; the rate then
-    // reverses and precipitates more than there is.
+    // reverses and would precipitate more than there is. The integrator shortens the step
+    // and reaches saturation, with the mass balance of the reactant and the water.
     const std::string file = temp_path(".sel");
-    EXPECT_THROW(run(gypsum_input(file, "    pH 7\n", "")), stop_run);
+    run(gypsum_input(file, "    pH 7\n", ""));
+    const auto rows = selected_output_rows();
+    ASSERT_EQ(2u, rows.size()) << output();
+    EXPECT_EQ(std::string::npos, output().find("Negative concentration")) << output();
+    EXPECT_EQ(std::string::npos, output().find("negative moles")) << output();
+    const double reacted = cell(rows[1], "dk_Gypsum");
+    // As above: 1e-5 in SI allows for the solver; the dissolved moles are what was lost.
+    EXPECT_NEAR(0.0, cell(rows[1], "si_Gypsum"), 1e-5);
+    EXPECT_GT(reacted, 1e-2);
+    const double water = cell(rows[1], "mass_H2O");
+    expect_close(1.0 + 2 * reacted * 18e-3, water, 1e-4);  // H2O 18 g/mol within 1e-4
+    expect_close(reacted, cell(rows[1], "Ca") * water, 1e-7);
+    expect_close(1.0 - reacted, cell(rows[1], "k_Gypsum"), 1e-12);
+    std::remove(file.c_str());
+}
+
+TEST_F(Kinetics, RateThatTakesMoreThanTheWaterHoldsStopsTheRun) {
+    // A constant precipitation of 1e-6 mol/s for 1e6 s from water with 1 mmol of calcium:
+    // no step is short enough once the calcium is gone.
+    const std::string file = temp_path(".sel");
+    EXPECT_THROW(run(format_message("SELECTED_OUTPUT\n    -file %s\n    -totals Ca\n"
+                                    "RATES\nGypsum\n-start\n10 SAVE -1e-6 * TIME\n-end\n"
+                                    "SOLUTION 1\n    pH 7 charge\n    Ca 1\n    S(6) 1\n"
+                                    "KINETICS 1\nGypsum\n    -m 0\n-steps 1e6\nEND\n",
+                                    file.c_str())),
+                 stop_run);
     EXPECT_NE(without_locations(output()).find(
                   "ERROR: Negative concentration in system. Stopping calculation.\n"
                   "Stopping."),

@@ -134,7 +134,7 @@ protected:
         EXPECT_TRUE(find_entities_in_use());
         copy_entities_in_use(-2);
         set_working_set(-2, true, false);
-        return assemble_step(1.0);
+        return assemble_step(1.0, true);
     }
 
     static double total_of(const std::string& name) {
