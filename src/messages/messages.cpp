@@ -58,6 +58,8 @@ struct status_record {
     bool kinetics = false;     // status_kinetics of the call
     bool has_text = false;     // the caller gave the whole text
     std::string text;          // that text
+    int first = 0;             // status_first of the call: the loop's first step
+    int last = 0;              // status_last of the call: its last step, 0 = no loop
 };
 
 status_record latest;                 // the last state recorded
@@ -325,13 +327,13 @@ std::string duration_text(const double seconds) {
 // "step k of n" and, once the loop has run a few seconds, the time left, estimated from the
 // time the steps done so far took. Empty outside a loop with a known end.
 std::string progress_text(const status_record& r) {
-    if (status_last <= 0 || status_last < status_first || r.number < status_first) {
+    if (r.last <= 0 || r.last < r.first || r.number < r.first) {
         return "";
     }
-    std::string text = format_message("%d of %d", r.number, status_last);
+    std::string text = format_message("%d of %d", r.number, r.last);
     const double elapsed = std::chrono::duration<double>(status_clock::now() - loop_start).count();
-    const double done = r.number - status_first;
-    const double total = status_last - status_first + 1;
+    const double done = r.number - r.first;
+    const double total = r.last - r.first + 1;
     if (elapsed > 3.0 && done > 0) {
         text += ", " + duration_text(elapsed * (total - done) / done) + " left";
     }
@@ -448,6 +450,8 @@ void show_status(const int count, const char* text) {
     latest.count = count;
     latest.kinetics = status_kinetics;
     latest.has_text = text != nullptr;
+    latest.first = status_first;
+    latest.last = status_last;
     if (text != nullptr) {
         latest.text = text;
     }
