@@ -21,26 +21,13 @@
 #include "messages/messages.h"
 #include "output/output.h"
 #include "reactions/reactions.h"
+#include "seawater.h"
 #include "settings/settings.h"
 #include "solver/solver.h"
 
 namespace {
 
 using namespace vorlian;
-
-// Major ions of seawater (mmol/kgw), pH 8.22.
-const char* const seawater_solution =
-    "    units mmol/kgw\n"
-    "    temp 25\n"
-    "    pH 8.22\n"
-    "    pe 8.45\n"
-    "    Ca 10.7\n"
-    "    Mg 55.1\n"
-    "    Na 485.0\n"
-    "    K 10.6\n"
-    "    Cl 566.0 charge\n"
-    "    S(6) 29.3\n"
-    "    Alkalinity 2.4\n";
 
 const char* const selected_block =
     "SELECTED_OUTPUT\n"
@@ -121,12 +108,12 @@ int main(int argc, char** argv) {
         return 1;
     }
     const std::string quiet = std::string("PRINT\n    -reset false\n") + selected_block +
-                              "SOLUTION 1 seawater\n" + seawater_solution + "END\n";
+                              "SOLUTION 1 seawater\n" + seawater_analysis + "END\n";
     const std::string printed =
-        std::string(selected_block) + "SOLUTION 1 seawater\n" + seawater_solution + "END\n";
+        std::string(selected_block) + "SOLUTION 1 seawater\n" + seawater_analysis + "END\n";
     std::string batch = std::string("PRINT\n    -reset false\n") + selected_block;
     for (int n = 1; n <= 50; ++n) {
-        batch += "SOLUTION " + std::to_string(n) + "\n" + seawater_solution;
+        batch += "SOLUTION " + std::to_string(n) + "\n" + seawater_analysis;
     }
     batch += "END\n";
 
@@ -146,7 +133,7 @@ int main(int argc, char** argv) {
     if (input == nullptr || sink == nullptr) {
         return 1;
     }
-    std::fputs(("SOLUTION 1 seawater\n" + std::string(seawater_solution) + "END\n").c_str(), input);
+    std::fputs(("SOLUTION 1 seawater\n" + std::string(seawater_analysis) + "END\n").c_str(), input);
     std::rewind(input);
     screen = nullptr;
     output_file = sink;

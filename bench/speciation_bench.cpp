@@ -14,27 +14,15 @@
 #include "messages/messages.h"
 #include "output/output.h"
 #include "reactions/reactions.h"
+#include "seawater.h"
 #include "solver/solver.h"
 
 namespace {
 
 using namespace vorlian;
 
-// Major ions of seawater (mmol/kgw, after the usual standard composition), pH 8.22.
-const char* const seawater_input =
-    "SOLUTION 1 seawater\n"
-    "    units mmol/kgw\n"
-    "    temp 25\n"
-    "    pH 8.22\n"
-    "    pe 8.45\n"
-    "    Ca 10.7\n"
-    "    Mg 55.1\n"
-    "    Na 485.0\n"
-    "    K 10.6\n"
-    "    Cl 566.0 charge\n"
-    "    S(6) 29.3\n"
-    "    Alkalinity 2.4\n"
-    "END\n";
+const std::string seawater_input =
+    std::string("SOLUTION 1 seawater\n") + seawater_analysis + "END\n";
 
 // Reads `path` as the database and `input` as one simulation, then runs the consistency pass.
 bool load(const std::string& database_path, const std::string& input) {
