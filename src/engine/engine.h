@@ -74,12 +74,12 @@ struct engine_options {
     bool default_selected_file = false;  // a SELECTED_OUTPUT block without -file writes
                                          // "selected.out" as the console does; false = the
                                          // table only, no file
-    bool log_file = false;  // create "vorlian.log" at every run as the console does; false =
-                            // written only when KNOBS -logfile wrote into it
 };
 
 // Streams owned by the caller for one load or run (the console program uses them); a null
-// stream is kept in memory and returned in run_result.
+// stream is kept in memory and returned in run_result. The log file is the console's open
+// log_file when there is one; otherwise the run keeps it in memory and writes "vorlian.log"
+// only when KNOBS -logfile wrote into it.
 struct engine_streams {
     FILE* output = nullptr;  // output file
 };
