@@ -166,6 +166,18 @@ TEST_F(EngineRun, InputFilesAndTheDatabaseLine) {
     EXPECT_EQ(r.selected.rows.size(), 1u);
 }
 
+// The log file is written only when the input turns it on.
+TEST_F(EngineRun, LogFileOnlyWhenTheInputAsksForIt) {
+    const engine_handle e = new_engine();
+    ASSERT_EQ(load_database_file(*e, source_path("tests/data/test.dat")).status, engine_complete);
+    const std::string warned = "SOLUTION 1\n    pH 7\n    Xx 1\nEND\n";
+    ASSERT_EQ(run_input_text(*e, warned).status, engine_complete);
+    EXPECT_FALSE(exists("vorlian.log"));
+    ASSERT_EQ(run_input_text(*e, "KNOBS\n    -logfile true\n" + warned).status, engine_complete);
+    EXPECT_NE(read_file((folder / "vorlian.log").string()).find("WARNING: Could not find element"),
+              std::string::npos);
+}
+
 TEST_F(EngineRun, RunningTwiceGivesTheSameResults) {
     const engine_handle e = new_engine();
     ASSERT_EQ(load_database_file(*e, source_path("tests/data/test.dat")).status, engine_complete);
