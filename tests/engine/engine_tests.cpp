@@ -209,6 +209,30 @@ TEST_F(EngineRun, DatabaseDataRedefinedByAnInputLastOnlyForThatRun) {
     EXPECT_EQ(again.output, plain.output);
 }
 
+// An element an input adds to the database is gone in the next run.
+TEST_F(EngineRun, ElementAddedByAnInputIsGoneInTheNextRun) {
+    const engine_handle e = new_engine();
+    ASSERT_EQ(load_database_file(*e, source_path("tests/data/test.dat")).status, engine_complete);
+    const std::string solution = "SOLUTION 1\n    pH 7\n    Xx 1\nEND\n";
+    const auto warned_about_xx = [](const run_result& r) {
+        for (const engine_message& m : r.warnings) {
+            if (m.text.find("Could not find element in database, Xx.") != std::string::npos) {
+                return true;
+            }
+        }
+        return false;
+    };
+    EXPECT_TRUE(warned_about_xx(run_input_text(*e, solution)));
+    const run_result defined =
+        run_input_text(*e,
+                       "SOLUTION_MASTER_SPECIES\nXx    Xx+    0.0    Xx    50.0\n"
+                       "SOLUTION_SPECIES\nXx+ = Xx+\n    log_k 0.0\n" +
+                           solution);
+    ASSERT_EQ(defined.status, engine_complete) << defined.output;
+    EXPECT_FALSE(warned_about_xx(defined));
+    EXPECT_TRUE(warned_about_xx(run_input_text(*e, solution)));
+}
+
 // The consistency pass skips the database part while no database block was read since it
 // last ran; a block read in a later simulation of the same run must take effect there.
 TEST_F(EngineRun, DatabaseBlockInALaterSimulationTakesEffect) {
