@@ -553,6 +553,25 @@ void pitzer_activity_coefficients() {
     for (std::size_t i = 0; i < n; ++i) {
         ionic += 0.5 * sys.m[i] * sys.z[i] * sys.z[i];
     }
+    // The Newton matrix takes each gamma as a function of the ionic strength unknown mu_x
+    // (below), so the gammas it gets must be that function: the predicted composition sets
+    // the proportions of the ions, and its molalities are scaled to the ionic strength of
+    // mu_x. Without this the gammas of a prediction that overshot (in a brine of MgCl2 a
+    // step in the activities may predict four times the molality) came from an ionic
+    // strength the step had not taken: the activity coefficients and the osmotic coefficient
+    // jumped by orders of magnitude, the water activity with them, and the iteration
+    // circled. mu_x itself moves by a limited step, and its equation brings it to the ionic
+    // strength of the solution; there the scale is 1.
+    if (iterations > 0 && ionic > 0.0 && mu_x > 0.0) {
+        const double scale = mu_x / ionic;
+        m_sum = 0.0;
+        ionic = 0.0;
+        for (std::size_t i = 0; i < n; ++i) {
+            sys.m[i] = std::min(sys.m[i] * scale, molality_ceiling);
+            m_sum += sys.m[i];
+            ionic += 0.5 * sys.m[i] * sys.z[i] * sys.z[i];
+        }
+    }
     const double phi = evaluate(sys.m, sys.ln_gamma);
     // The Newton matrix takes each ln gamma as a function of the ionic strength: the change
     // when all molalities grow in proportion, as concentrating or diluting a solution moves

@@ -211,6 +211,111 @@ TEST(PitzerSolubility, MeasuredSolubilitiesAndWaterActivity) {
     expect_close(0.33, std::pow(10.0, column(brine.back(), "la_H2O")), 0.0, 0.01);
 }
 
+// Solubility of bischofite, MgCl2:6H2O = Mg+2 + 2 Cl- + 6 H2O (log K 4.4554), in pure water
+// from Pitzer's equations for a single 2:1 salt with the database's HMW parameters of
+// Mg+2 Cl- (beta0 0.35235, beta1 1.6815, alpha1 2, C-phi 0.00519) and A-phi 0.392:
+// ln gamma+- = 2 f + (4/3) m B + (2 2^1.5 / 3) m^2 (1.5 C-phi), phi from the same terms, and
+// ln a(H2O) = -3 m phi M(H2O); solved for log IAP = log(4 m^3 gamma+-^3 a(H2O)^6) = log K
+// by bisection. The whole program adds MgOH+, H+ and OH- (below 1e-5 mol/kg) to this.
+double bischofite_solubility_of_the_binary_equations() {
+    const double aphi = 0.392;
+    const double b = 1.2;
+    const double beta0 = 0.35235;
+    const double beta1 = 1.6815;
+    const double cphi = 0.00519;
+    const double alpha = 2.0;
+    const double water = 0.018015;  // kg per mole of water
+    const auto log_iap = [&](const double m) {
+        const double root = std::sqrt(3.0 * m);
+        const double x = alpha * root;
+        const double f = -aphi * (root / (1.0 + b * root) + 2.0 / b * std::log(1.0 + b * root));
+        const double b_gamma =
+            2.0 * beta0 + 2.0 * beta1 / (x * x) * (1.0 - (1.0 + x - x * x / 2.0) * std::exp(-x));
+        const double c_factor = 2.0 * std::pow(2.0, 1.5) / 3.0;
+        const double ln_gamma = 2.0 * f + m * 4.0 / 3.0 * b_gamma + m * m * c_factor * 1.5 * cphi;
+        const double phi = 1.0 - 2.0 * aphi * root / (1.0 + b * root) +
+                           m * 4.0 / 3.0 * (beta0 + beta1 * std::exp(-x)) + m * m * c_factor * cphi;
+        const double ln_water = -phi * 3.0 * m * water;
+        return (std::log(4.0 * m * m * m) + 3.0 * ln_gamma + 6.0 * ln_water) / std::log(10.0);
+    };
+    double low = 3.0;
+    double high = 8.0;
+    for (int i = 0; i < 60; ++i) {
+        const double mid = 0.5 * (low + high);
+        (log_iap(mid) > 4.4554 ? high : low) = mid;
+    }
+    return 0.5 * (low + high);
+}
+
+TEST(PitzerSolubility, BischofiteFromWaterAndByEvaporation) {
+    // The binary equations give 5.731 mol/kg; the measured solubility at 25 C is 5.84 mol/kg
+    // (35.7 % MgCl2 by mass), so the HMW fit is 1.9 % low there. The program is held to the
+    // equations within 0.1 % (its minor species), and to the measurement within 2.5 %.
+    const double saturated = bischofite_solubility_of_the_binary_equations();
+    expect_close(5.84, saturated, 0.025);
+    const double water = 0.018015;  // kg per mole of water
+    // Bischofite dissolving into 1 kg of water: 10 mol dissolve completely, into the water
+    // of the solution and their own 60 mol of hydrate water; 20 and 100 mol saturate it, and
+    // what is left of the solid is the rest (mass balances of Mg and water).
+    struct dissolution_case {
+        double moles;  // of bischofite, with 1 kg of water
+    };
+    for (const dissolution_case c : {dissolution_case{10.0}, {20.0}, {100.0}}) {
+        SCOPED_TRACE(c.moles);
+        const std::vector<numeric_row> rows = run_pitzer(
+            "SOLUTION 1\nEQUILIBRIUM_PHASES 1\n    Bischofite 0 " + std::to_string(c.moles) +
+            "\nSELECTED_OUTPUT\n    -totals Mg Cl\n    -water true\n    -si Bischofite\n"
+            "    -equilibrium_phases Bischofite\n    -high_precision true\nEND\n");
+        ASSERT_EQ(2u, rows.size());
+        const numeric_row& row = rows.back();
+        const double dissolved = c.moles - column(row, "Bischofite");
+        const double kg = column(row, "mass_H2O");
+        // The hydrate water enters by its elements (18.0153 g/mol), the water of the
+        // solution is counted at 18.015 g/mol: 3e-7 kg per mole apart.
+        expect_close(1.0 + 6.0 * dissolved * water, kg, 0.0, 5e-7 * 6.0 * dissolved);
+        expect_close(dissolved, column(row, "Mg") * kg, 1e-6);
+        expect_close(2.0 * column(row, "Mg"), column(row, "Cl"), 1e-6);
+        if (c.moles == 10.0) {
+            EXPECT_DOUBLE_EQ(10.0, dissolved);
+            EXPECT_LT(column(row, "si_Bischofite"), -0.01);
+        } else {
+            expect_close(saturated, column(row, "Mg"), 1e-3);
+            expect_close(0.0, column(row, "si_Bischofite"), 0.0, 1e-6);
+        }
+    }
+    // Evaporating 1 mol/kg MgCl2: bischofite appears once the molality reaches saturation,
+    // after removing 55.508 (1 - 1/5.731) = 45.8 mol of water; then the molality stays at
+    // saturation and the Mg and water of the solid balance what was removed.
+    const std::vector<double> removed = {40.0, 44.0, 45.5, 46.0, 47.0, 48.0, 48.5, 49.0};
+    std::string steps;
+    for (const double r : removed) {
+        steps += " " + std::to_string(r);
+    }
+    const std::vector<numeric_row> rows = run_pitzer(
+        "SOLUTION 1\n    units mol/kgw\n    Mg 1\n    Cl 2\n"
+        "EQUILIBRIUM_PHASES 1\n    Bischofite 0 0\nREACTION 1\n    H2O -1\n   " +
+        steps +
+        " moles\nSELECTED_OUTPUT\n    -totals Mg\n    -water true\n"
+        "    -equilibrium_phases Bischofite\n    -high_precision true\nEND\n");
+    ASSERT_EQ(removed.size() + 1, rows.size());
+    for (std::size_t i = 0; i < removed.size(); ++i) {
+        SCOPED_TRACE(removed[i]);
+        const numeric_row& row = rows[i + 1];
+        const double solid = column(row, "Bischofite");
+        const double kg = column(row, "mass_H2O");
+        // As above for the water removed and the water of the solid.
+        expect_close(1.0 - water * (removed[i] + 6.0 * solid), kg, 0.0,
+                     5e-7 * (removed[i] + 6.0 * solid));
+        expect_close(1.0 - solid, column(row, "Mg") * kg, 1e-6);
+        EXPECT_EQ(removed[i] > 45.82, solid > 0.0);
+        if (solid > 0.0) {
+            expect_close(saturated, column(row, "Mg"), 1e-3);
+        } else {
+            EXPECT_LT(column(row, "Mg"), saturated);
+        }
+    }
+}
+
 TEST(PitzerEvaporation, SeawaterPrecipitatesGypsumThenHalite) {
     // Water is removed from 1 kg of seawater; the concentration factor is 1 kg over the mass
     // of water left. Published: gypsum from about 3.8, halite from about 10.6 (within 5 %).
