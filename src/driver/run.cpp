@@ -188,8 +188,10 @@ void open_files(const int argc, char** argv, std::string& input_name, std::strin
     // Buffered, and flushed at every heading, message and checkpoint (the end of every
     // simulation, initial calculation, reaction step and shift) and when the run stops, so
     // the file holds every completed step while costing a write per step, not per number.
-    // setvbuf must come before any output on the stream.
-    std::setvbuf(output_file, nullptr, _IOFBF, 1 << 16);
+    // setvbuf must come before any output on the stream. The buffer is given: without one
+    // the library would use the file system's block size (4 KiB), five writes per result.
+    static char output_buffer[1 << 16];
+    std::setvbuf(output_file, output_buffer, _IOFBF, sizeof output_buffer);
     std::fprintf(screen, "Output file: %s\n\n", output_name.c_str());
 
     if (const char* const role = kept_file_role("vorlian.log")) {
