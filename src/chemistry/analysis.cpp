@@ -374,4 +374,22 @@ bool concentrations_to_moles(solution& sol) {
     return true;
 }
 
+void warn_if_constraint_dropped(const analysis_entry& entry) {
+    if (entry.value > 0.0 || entry.constraint.empty() || entry.name == "H(1)" ||
+        entry.name == "E") {
+        return;
+    }
+    if (compare_nocase(entry.constraint, "charge") == 0) {
+        report_warning(format_message(
+            "%s has no concentration (%g); the line is skipped and the solution is not "
+            "charge balanced on it.",
+            entry.name.c_str(), entry.value));
+    } else {
+        report_warning(format_message(
+            "%s has no concentration (%g); the line is skipped and equilibrium with %s is not "
+            "used to adjust it.",
+            entry.name.c_str(), entry.value, entry.constraint.c_str()));
+    }
+}
+
 }  // namespace vorlian

@@ -411,6 +411,7 @@ bool add_named_log_k(reaction& r, const std::vector<name_coef>& list) {
         std::string name = entry.name;
         const logk* const expression = logk_find(name);
         if (expression == nullptr) {
+            next_message_detail = did_you_mean(name, logk_names());
             input_error(
                 format_message("Could not find named temperature expression, %s\n", name.c_str()));
             return false;
@@ -635,10 +636,12 @@ void consistency_solutions() {
             std::string word;
             next_word(entry.name, pos, word);
             if (master_find(word) == nullptr) {
+                next_message_detail = did_you_mean(word, master_names());
                 report_warning(format_message(
                     "Could not find element in database, %s.\n\tConcentration is set to zero.",
                     entry.name.c_str()));
                 entry.value = 0.0;
+                warn_if_constraint_dropped(entry);
             }
         }
         if (sol.user_number < 0) {

@@ -547,6 +547,11 @@ bool normalize_units(std::string& units, bool alkalinity, bool check,
 // caller counts the input error. Also used by SOLUTION_SPREAD.
 bool read_analysis_line(solution& sol, analysis_entry& entry, const std::string& text);
 
+// Warns when a concentration line without amount (zero, or an element set to zero because the
+// database lacks it) names a constraint, charge balance or a phase: such a line is left out of
+// the calculation, and its constraint with it. Nothing for pH and pe lines.
+void warn_if_constraint_dropped(const analysis_entry& entry);
+
 // The end-of-block rules of an analysis: entries without units take the solution's `units`;
 // others are checked against them with normalize_units (printing; each failure counts one
 // input error); entries without a redox couple get the solution's default couple.

@@ -217,6 +217,7 @@ phase* phase_find(const std::string& name, int& index, const bool report) {
     const auto found = phase_map.find(str_tolower(name));
     if (found == phase_map.end()) {
         if (report) {
+            next_message_detail = did_you_mean(name, phase_names());
             report_error(format_message("Could not find phase in list, %s.", name.c_str()));
         }
         return nullptr;
@@ -352,6 +353,32 @@ void sort_thermo_tables() {
                      [](const std::unique_ptr<phase>& a, const std::unique_ptr<phase>& b) {
                          return compare_nocase(a->name, b->name) < 0;
                      });
+}
+
+std::vector<std::string> master_names() {
+    std::vector<std::string> names;
+    for (const std::unique_ptr<master>& m : master_table) {
+        if (m->element != nullptr) {
+            names.push_back(m->element->name);
+        }
+    }
+    return names;
+}
+
+std::vector<std::string> phase_names() {
+    std::vector<std::string> names;
+    for (const std::unique_ptr<phase>& p : phase_table) {
+        names.push_back(p->name);
+    }
+    return names;
+}
+
+std::vector<std::string> logk_names() {
+    std::vector<std::string> names;
+    for (const std::unique_ptr<logk>& k : logk_table) {
+        names.push_back(k->name);
+    }
+    return names;
 }
 
 }  // namespace vorlian

@@ -505,6 +505,12 @@ bool master_remove(const std::string& element_name);
 // whether or not the table has been sorted.
 master* master_find(const std::string& element_name);
 
+// Names for "did you mean" suggestions: the element and valence-state names of the master
+// species, the phase names and the named-expression names, as stored.
+std::vector<std::string> master_names();
+std::vector<std::string> phase_names();
+std::vector<std::string> logk_names();
+
 // The primary master species of the element part of `name` (Fe for Fe(3)), or null after the
 // input error "Could not find primary master species for %s." (counted).
 master* master_find_primary(const std::string& name);

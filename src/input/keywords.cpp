@@ -17,6 +17,7 @@ std::vector<void (*)()> simulation_resets;
 namespace {
 
 std::unordered_map<std::string, int> keyword_map;  // lower-case name -> index
+bool warned_user_graph = false;  // the USER_GRAPH warning has been given in this run
 
 // Reads and discards the lines of a block that has no reader, up to the next keyword.
 int skip_block() {
@@ -154,6 +155,11 @@ int read_simulation_blocks() {
             continue;
         }
         ++keyword_blocks_read[index];
+        if (index == keyword_user_graph && !warned_user_graph) {
+            // Graphs are not drawn by this program; say so once instead of skipping silently.
+            warned_user_graph = true;
+            report_warning("USER_GRAPH is not calculated by this program; its blocks are skipped.");
+        }
         if (index == keyword_user_graph || keyword_readers[index] == nullptr) {
             skip_block();
             continue;
@@ -182,6 +188,7 @@ void init_input() {
     input_count_limit = max_input_count;
     simulation_resets.clear();
     keyword_names.assign(keyword_table_names, keyword_table_names + keyword_count);
+    warned_user_graph = false;
     // The name index holds constant entries: built once, it never differs (the engine
     // resets everything before each run).
     if (keyword_map.size() != static_cast<std::size_t>(keyword_count)) {

@@ -108,6 +108,43 @@ bool read_logical_line(FILE* stream, int& first_line) {
     }
 }
 
+// A data line of the input whose first word looks like a keyword written wrongly (within a
+// small edit distance of one, or the start of one) is warned about: it is read as data of the
+// block it stands in, which is rarely what was meant.
+void warn_if_resembles_keyword(const int cls) {
+    if (cls != line_data || reading_database) {
+        return;
+    }
+    std::size_t pos = 0;
+    std::string word;
+    next_word(line, pos, word);
+    if (word.size() < 4) {
+        return;
+    }
+    for (const char c : word) {
+        if (!std::isalpha(static_cast<unsigned char>(c)) && c != '_') {
+            return;
+        }
+    }
+    const std::string lowered = str_tolower(word);
+    const std::size_t allowed = word.size() <= 8 ? 1 : 2;
+    for (int i = keyword_end + 1; i < keyword_count; ++i) {
+        const std::string name = keyword_table_names[i];
+        const bool begins = word.size() >= 5 && name.compare(0, lowered.size(), lowered) == 0;
+        if (begins || edit_distance_nocase(lowered, name) <= allowed) {
+            std::string upper = name;
+            for (char& c : upper) {
+                c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            }
+            report_warning(format_message(
+                "%s is not a keyword, but resembles %s; the line is read as data of the block. "
+                "Keywords are written in full.",
+                word.c_str(), upper.c_str()));
+            return;
+        }
+    }
+}
+
 }  // namespace
 
 void start_input_file(FILE* stream, const std::string& file_name) {
@@ -166,6 +203,9 @@ int read_data_line(const char* context, const bool allow_eof, const bool allow_k
             std::fprintf(output_file, "\t%s\n", line_save.c_str());
         }
     }
+    if (echo) {
+        warn_if_resembles_keyword(cls);
+    }
     if (cls == line_end_of_file && !allow_eof) {
         report_error(
             format_message("Unexpected eof while reading %s\nExecution terminated.\n", context),
@@ -211,6 +251,11 @@ int get_option(const std::vector<std::string>& options, std::size_t& next_char) 
         if (echo_allowed) {
             std::fprintf(output_file, "\t%s\n", line_save.c_str());
         }
+        std::vector<std::string> dashed;
+        for (const std::string& name : options) {
+            dashed.push_back("-" + name);
+        }
+        next_message_detail = did_you_mean(word, dashed);
         report_error("Unknown option.");
         report_error(line_save);
         ++input_error_count;
@@ -227,6 +272,8 @@ int get_option(const std::vector<std::string>& options, std::size_t& next_char) 
             return static_cast<int>(i);
         }
     }
+    // An option of the block written without its dash is no mistake.
+    warn_if_resembles_keyword(cls);
     next_char = 0;
     return option_none;
 }

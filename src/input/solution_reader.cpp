@@ -220,6 +220,7 @@ int read_solution_block() {
                 }
                 analysis_entry entry;
                 if (read_analysis_line(sol, entry, line)) {
+                    warn_if_constraint_dropped(entry);
                     sol.analyses.push_back(entry);
                 } else {
                     ++input_error_count;

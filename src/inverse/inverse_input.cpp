@@ -369,6 +369,7 @@ bool prepare_definition(struct inverse& inv) {
     for (inverse_phase& ph : inv.phases) {
         ph.phase = phase_find(ph.name);
         if (ph.phase == nullptr) {
+            next_message_detail = did_you_mean(ph.name, phase_names());
             input_error(format_message("Could not find phase, %s.", ph.name.c_str()));
             continue;
         }

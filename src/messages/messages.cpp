@@ -38,6 +38,7 @@ input_position current_input;
 int calculation_step = reading_step;
 int status_cell = 0;
 int reported_error_count = 0;
+std::string next_message_detail;
 std::string output_file_name;
 int write_error_count = 0;
 void (*message_hook)(bool error, const std::string& text) = nullptr;
@@ -99,6 +100,7 @@ void init_messages() {
     calculation_step = reading_step;
     status_cell = 0;
     reported_error_count = 0;
+    next_message_detail.clear();
     message_hook = nullptr;
     reset_status_line();
 }
@@ -162,6 +164,9 @@ void write_message(FILE* stream, const char* lead, const char* kind, const std::
     if (!location.empty()) {
         std::fprintf(stream, "\t%s\n", location.c_str());
     }
+    if (!next_message_detail.empty()) {
+        std::fprintf(stream, "\t%s\n", next_message_detail.c_str());
+    }
     std::fflush(stream);
 }
 
@@ -205,6 +210,7 @@ void report_error(const std::string& text, const bool stop) {
     if (message_hook != nullptr) {
         message_hook(true, text);
     }
+    next_message_detail.clear();
     if (stop) {
         if (screen != nullptr) {
             std::fprintf(screen, "Stopping.\n");
@@ -225,10 +231,12 @@ void report_warning(const std::string& text) {
     }
     if ((program_state == transport && !transport_warnings) ||
         (program_state == advection && !advection_warnings)) {
+        next_message_detail.clear();  // the detail belongs to this warning alone
         return;
     }
     ++warning_count;
     if (pr.warnings >= 0 && warning_count > pr.warnings) {
+        next_message_detail.clear();
         return;
     }
     if (screen != nullptr) {
@@ -240,6 +248,7 @@ void report_warning(const std::string& text) {
     if (message_hook != nullptr) {
         message_hook(false, text);
     }
+    next_message_detail.clear();
 }
 
 void report_message_counts() {

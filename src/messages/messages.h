@@ -69,7 +69,10 @@ extern input_position current_input;  // position of the line reader; cleared by
 extern int calculation_step;  // reading_step, checking_step or the program_state_code of the
                               // calculation the driver is running; reading_step at start
 extern int status_cell;       // cell being reacted by advection or transport; 0 = none
-extern std::string output_file_name;  // output_file as named at start-up; empty when none
+extern std::string next_message_detail;  // a line written after the next error or warning and
+                                         // its location ("did you mean ..."); cleared once
+                                         // that message is reported; empty at start
+extern std::string output_file_name;     // output_file as named at start-up; empty when none
 extern int write_error_count;     // files whose writing, flushing or closing failed; the run then
                                   // ends with exit code 1; 0 at start, never reset
 extern int reported_error_count;  // errors reported since start (a second line that only

@@ -99,6 +99,7 @@ void complete_pp_assemblages() {
         for (pure_phase& p : pp->phases) {
             p.phase = phase_find(p.name);
             if (p.phase == nullptr) {
+                next_message_detail = did_you_mean(p.name, phase_names());
                 report_error(format_message("Phase not found in data base, %s.", p.name.c_str()));
                 ++input_error_count;
                 continue;

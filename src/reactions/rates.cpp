@@ -101,6 +101,11 @@ void evaluate_rates(kinetics& k, const double time) {
     for (kinetic_reactant& r : k.reactants) {
         rate* const program = rate_search(r.rate_name);
         if (program == nullptr) {
+            std::vector<std::string> names;
+            for (const std::unique_ptr<rate>& known : rates) {
+                names.push_back(known->name);
+            }
+            next_message_detail = did_you_mean(r.rate_name, names);
             report_error(format_message("Rate not found for %s", r.rate_name.c_str()), true);
             return;
         }

@@ -869,6 +869,7 @@ void complete_s_s_assemblages() {
             for (s_s_component& comp : ss.components) {
                 comp.phase = phase_find(comp.name);
                 if (comp.phase == nullptr) {
+                    next_message_detail = did_you_mean(comp.name, phase_names());
                     report_error(format_message("Phase not found in data base, %s, assemblage %d.",
                                                 comp.name.c_str(), a->user_number));
                     ++input_error_count;

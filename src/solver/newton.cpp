@@ -906,6 +906,13 @@ bool report_unconverged() {
                                        "%e\tResidual: %e\n",
                                        name, u.amount, u.residual_sum, r));
                     if (u.kind == alkalinity) {
+                        if (charge_balance_unknown != nullptr) {
+                            // The usual cause then is a charge balance that cannot be met.
+                            next_message_detail = format_message(
+                                "the solution is also charge balanced on %s; a balance that "
+                                "cannot be reached leaves the alkalinity unconverged too",
+                                charge_balance_unknown->name.c_str());
+                        }
                         report_error(
                             "Is non-carbonate alkalinity greater than total alkalinity?\n");
                     }

@@ -260,6 +260,21 @@ void solution_unknowns(solution& sol) {
             int index = -1;
             phase* p = phase_find(entry.constraint, index, false);
             if (p == nullptr) {
+                // Whatever follows the value and is no unit is read as a phase name, so a
+                // mistyped unit lands here: say so, and what it may have been meant to be.
+                std::vector<std::string> meant = {
+                    "mol/l",   "mmol/l",   "umol/l",   "g/l",   "mg/l",   "ug/l",
+                    "mol/kgs", "mmol/kgs", "umol/kgs", "g/kgs", "mg/kgs", "ug/kgs",
+                    "mol/kgw", "mmol/kgw", "umol/kgw", "g/kgw", "mg/kgw", "ug/kgw",
+                    "ppm",     "ppb",      "ppt",      "charge"};
+                const std::vector<std::string> phases = phase_names();
+                meant.insert(meant.end(), phases.begin(), phases.end());
+                const std::string hint = did_you_mean(entry.constraint, meant);
+                next_message_detail = format_message(
+                    "in the line of %s in solution %d, %s is neither a unit nor a phase of the "
+                    "database%s%s",
+                    entry.name.c_str(), sol.user_number, entry.constraint.c_str(),
+                    hint.empty() ? "" : "; ", hint.c_str());
                 report_error(
                     format_message("Expected a mineral name, %s.", entry.constraint.c_str()));
                 ++input_error_count;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vorlian {
 
@@ -104,5 +105,19 @@ void append_s(std::string& line, std::string_view text, int width = 0);
 
 // Writes `line` to `stream` in one call; nothing when the stream is null.
 void write_line(FILE* stream, const std::string& line);
+
+// Edit distance (insertions, deletions, substitutions) between `a` and `b`, ignoring case.
+std::size_t edit_distance_nocase(const std::string& a, const std::string& b);
+
+// The names of `candidates` that `word` may be a mistyping of, ignoring case, closest first,
+// at most `count`: names that begin with the word (of 3 characters or more), and names within
+// an edit distance of 1 for words up to 4 characters, 2 up to 8, 3 beyond. A candidate equal
+// to the word is not listed.
+std::vector<std::string> closest_names(const std::string& word,
+                                       const std::vector<std::string>& candidates,
+                                       std::size_t count = 3);
+
+// "did you mean A, B or C?" for closest_names; empty when there is none.
+std::string did_you_mean(const std::string& word, const std::vector<std::string>& candidates);
 
 }  // namespace vorlian

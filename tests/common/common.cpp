@@ -199,7 +199,8 @@ std::string without_locations(const std::string& text) {
         const std::string one = text.substr(start, end - start);
         const bool location =
             one.rfind("\tat line ", 0) == 0 || one.rfind("\tat the end of ", 0) == 0 ||
-            one.rfind("\tin simulation ", 0) == 0 || one.rfind("\tin the database", 0) == 0;
+            one.rfind("\tin simulation ", 0) == 0 || one.rfind("\tin the database", 0) == 0 ||
+            one.rfind("\tdid you mean ", 0) == 0;
         if (!location) {
             kept += one;
         }

@@ -92,7 +92,8 @@ std::vector<numeric_row> run_for_selected_output(const std::string& input,
 int count_of(const std::string& text, const std::string& what);
 
 // `text` without the location lines that follow errors and warnings ("\tat line ...",
-// "\tat the end of ...", "\tin simulation ...", "\tin the database"), for tests about the
+// "\tat the end of ...", "\tin simulation ...", "\tin the database") and suggestions
+// ("\tdid you mean ..."), for tests about the
 // messages themselves; the location lines have tests of their own.
 std::string without_locations(const std::string& text);
 

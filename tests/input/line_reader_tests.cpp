@@ -339,13 +339,22 @@ TEST_F(ReadSimulation, DatabaseInTheSecondSimulationIsAnError) {
               out.text().find("ERROR: DATABASE must be the first keyword in the input file."));
 }
 
-TEST_F(ReadSimulation, UserGraphBlockIsSkipped) {
+TEST_F(ReadSimulation, UserGraphBlockIsSkippedWithOneWarning) {
     capture_output out;
-    use_input_text("USER_GRAPH\n -headings a b\n 10 GRAPH_X TOTAL(\"Ca\")\nTITLE t\nEND\n");
+    use_input_text(
+        "USER_GRAPH\n -headings a b\n 10 GRAPH_X TOTAL(\"Ca\")\nTITLE t\nEND\n"
+        "USER_GRAPH 2\n -headings c\nEND\n");
     EXPECT_EQ(1, read_simulation());
     EXPECT_EQ(0, input_error_count);
-    EXPECT_EQ(0, warning_count);
+    EXPECT_EQ(1, warning_count);
     EXPECT_EQ(" t", *title);
+    EXPECT_NE(std::string::npos,
+              out.text().find("WARNING: USER_GRAPH is not calculated by this program; its blocks "
+                              "are skipped.\n\tat line 1: USER_GRAPH\n"))
+        << out.text();
+    // Once in a run: the second block is skipped without another warning.
+    EXPECT_EQ(1, read_simulation());
+    EXPECT_EQ(1, warning_count);
 }
 
 TEST_F(ReadSimulation, IncrementalReactionsSwitch) {
