@@ -40,10 +40,6 @@ struct completion_step {
 extern std::vector<completion_step> entity_completion_steps;
 extern double kg_per_mole_water;  // kg per mole of water, gfw of H2O / 1000; set by every
                                   // consistency pass; 0.018015 at start
-// Set by the transport folder while the mix table must keep its order (a second TRANSPORT
-// block with stagnant layers); the pass then leaves mixes unsorted during transport. False at
-// start and after init_consistency.
-extern bool keep_mix_order;
 // What the thermodynamic part of the last consistency pass (sorting the stores, species and
 // phase reactions) saw when it ran without any message. That part depends on the stores
 // alone, so the next pass skips it while no database block was read and no store grew. The
@@ -55,7 +51,7 @@ struct thermo_pass_record {
 };
 extern thermo_pass_record last_thermo_pass;  // invalid at start and after init_consistency
 
-// Sets kg_per_mole_water and keep_mix_order to their start values.
+// Sets kg_per_mole_water and the record of the last thermodynamic pass to their start values.
 void init_consistency();
 
 // Registers `run` to be called by every consistency pass at `slot` (a completion_slot), after

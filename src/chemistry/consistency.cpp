@@ -18,7 +18,6 @@ namespace vorlian {
 
 std::vector<completion_step> entity_completion_steps;
 double kg_per_mole_water = 0.018015;
-bool keep_mix_order = false;
 thermo_pass_record last_thermo_pass;
 
 namespace {
@@ -365,7 +364,6 @@ void apply_balance_compositions() {
 
 void init_consistency() {
     kg_per_mole_water = 0.018015;
-    keep_mix_order = false;
     last_thermo_pass = thermo_pass_record{};
 }
 
@@ -778,11 +776,10 @@ bool consistency_pass() {
     s_s_assemblage_sort();
     exchange_sort();
     surface_sort();
-    // Transport with stagnant cells addresses the mixes of a second TRANSPORT block by table
-    // position.
-    if (!(program_state == transport && keep_mix_order)) {
-        mix_sort();
-    }
+    // Always sorted, also for a TRANSPORT block with stagnant layers: the user's mixes of the
+    // stagnant cells are found by number, and every exchange of a mixing step reads the
+    // waters from before it, so the order in which they were written cannot change a result.
+    mix_sort();
     gas_phase_sort();
     kinetics_sort();
 

@@ -194,6 +194,66 @@ TEST_F(Transport, StagnantExchangeFollowsTheFirstOrderLaw) {
     expect_close((1.0 - m_im) * mobile1 + m_im * stag1, relative_chloride(2), 1e-8);
 }
 
+TEST_F(Transport, SeveralStagnantLayersFollowTheMixesInAnyOrder) {
+    // Two layers behind a column of two cells: mobile 1 and 2, layer 1 in cells 4 and 5,
+    // layer 2 in cells 6 and 7. The user's mixes chain each mobile cell to its two stagnant
+    // cells with 0.1 of the water passing each link (all waters 1 kg, so the fractions are
+    // volumes and every exchange keeps the chloride). Each exchange reads the waters from
+    // before it, so the order in which the mixes are written cannot matter.
+    const std::vector<std::string> mixes = {
+        "MIX 1\n 1 0.9\n 4 0.1\n",         "MIX 2\n 2 0.9\n 5 0.1\n",
+        "MIX 4\n 1 0.1\n 4 0.8\n 6 0.1\n", "MIX 5\n 2 0.1\n 5 0.8\n 7 0.1\n",
+        "MIX 6\n 4 0.1\n 6 0.9\n",         "MIX 7\n 5 0.1\n 7 0.9\n"};
+    const struct {
+        const char* name;
+        std::vector<int> order;  // positions in `mixes`, as written in the input
+    } cases[] = {
+        {"in order", {0, 1, 2, 3, 4, 5}},
+        {"reversed", {5, 4, 3, 2, 1, 0}},
+        {"shuffled", {5, 2, 0, 4, 1, 3}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        restart();
+        std::string input = "SOLUTION 0\n    units mmol/kgw\n    Na 1\n    Cl 1\nSOLUTION 1-7\n";
+        for (const int i : c.order) {
+            input += mixes[static_cast<std::size_t>(i)];
+        }
+        run(input +
+            "END\nTRANSPORT\n    -cells 2\n    -shifts 3\n    -time_step 100\n    -diffc 0\n"
+            "    -disp 2*0\n    -stagnant 2\n    -print_frequency 100\nEND\n");
+        // By hand, shift by shift (mmol): the inflow of 1 enters cell 1, then the exchange.
+        // Shift 1: 1 0.9, 4 0.1. Shift 2: 1 0.91, 4 0.18, 6 0.01, 2 0.81, 5 0.09. Shift 3:
+        const std::vector<std::pair<int, double>> after_three = {
+            {1, 0.918}, {4, 0.245}, {6, 0.027}, {2, 0.828}, {5, 0.163}, {7, 0.009}};
+        double column = 0.0;
+        for (const auto& [cell, expected] : after_three) {
+            SCOPED_TRACE(cell);
+            expect_close(expected, relative_chloride(cell), 1e-8);
+            column += relative_chloride(cell);
+        }
+        // Three inflows of 1 mmol less the 0.81 mmol that left cell 2 in shift 3.
+        expect_close(3.0 - 0.81, column, 1e-8);
+
+        // A second TRANSPORT block of the run, with mixes 6, 4 and 1 rewritten (written out
+        // of order) so that cell 1 exchanges 0.2 with its first layer; the other mixes stay.
+        run_more(
+            "MIX 6\n 4 0.1\n 6 0.9\nMIX 4\n 1 0.2\n 4 0.7\n 6 0.1\n"
+            "MIX 1\n 1 0.8\n 4 0.2\nEND\nTRANSPORT\n    -shifts 1\nEND\n");
+        // One more shift by hand: cell 1 gets 1, cell 2 gets 0.918, then the exchange.
+        const std::vector<std::pair<int, double>> after_four = {
+            {1, 0.849}, {4, 0.3742}, {6, 0.0488}, {2, 0.8425}, {5, 0.2231}, {7, 0.0244}};
+        column = 0.0;
+        for (const auto& [cell, expected] : after_four) {
+            SCOPED_TRACE(cell);
+            expect_close(expected, relative_chloride(cell), 1e-8);
+            column += relative_chloride(cell);
+        }
+        // 2.19 mmol, one inflow more and the 0.828 mmol of cell 2 gone.
+        expect_close(2.19 + 1.0 - 0.828, column, 1e-8);
+    }
+}
+
 TEST_F(Transport, KineticsReactInEveryCellWithHalfStepsAtTheEnds) {
     // A constant rate of 1e-6 mol/s, time step 100 s, no mixing: the outflow cell reacts
     // 50 s before the shift (the leaving water takes that with it), the inflow cell 50 s
