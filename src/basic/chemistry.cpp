@@ -741,7 +741,7 @@ double basic_lk_species(const std::string& species_name) {
     if (s == nullptr || !has_reaction(s->reaction)) {
         return -999.99;
     }
-    return log_k_at(s->reaction.logk, calc_tk);
+    return reaction_log_k_at(s->reaction, calc_tk);
 }
 
 double basic_lk_named(const std::string& logk_name) {
@@ -758,7 +758,7 @@ double basic_lk_phase(const std::string& phase_name) {
     if (p == nullptr || !has_reaction(p->reaction)) {
         return -999.99;
     }
-    return log_k_at(p->reaction.logk, calc_tk);
+    return reaction_log_k_at(p->reaction, calc_tk);
 }
 
 double basic_si(const std::string& phase_name) {

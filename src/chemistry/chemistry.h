@@ -78,6 +78,11 @@ void stop_if_input_errors();
 // otherwise log K and delta H are taken and the five terms are 0.
 void select_log_k(const logk_values& log_k_data, reaction& r);
 
+// A log K table (-log_k_table), when given, replaces the log K, delta H and analytical
+// expression that select_log_k put into `r`: the values become 0 and the table is the one
+// table of `r`. Without a table `r` keeps no tables. Named expressions are added afterwards.
+void select_log_k_table(const std::shared_ptr<const log_k_table>& table, reaction& r);
+
 // Adds the named expressions of `list` (coefficient times their log K data) to the reaction:
 // the analytical terms of an expression that has them, else its log K and delta H. A missing
 // name is an input error ("Could not find named temperature expression, %s\n") and ends the

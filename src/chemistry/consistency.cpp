@@ -152,6 +152,7 @@ void select_species_log_k() {
             undefined = true;
         } else {
             select_log_k(s.log_k_data, s.reaction);
+            select_log_k_table(s.log_k_table_data, s.reaction);
             add_named_log_k(s.reaction, s.add_logk);
         }
     }
@@ -404,6 +405,14 @@ void select_log_k(const logk_values& log_k_data, reaction& r) {
     }
 }
 
+void select_log_k_table(const std::shared_ptr<const log_k_table>& table, reaction& r) {
+    r.tables.clear();
+    if (table != nullptr) {
+        r.logk.fill(0.0);
+        r.tables.push_back(log_k_table_term{table, 1.0});
+    }
+}
+
 bool add_named_log_k(reaction& r, const std::vector<name_coef>& list) {
     for (const name_coef& entry : list) {
         std::string name = entry.name;
@@ -545,6 +554,7 @@ void consistency_phases() {
             }
         }
         select_log_k(p.log_k_data, p.reaction);
+        select_log_k_table(p.log_k_table_data, p.reaction);
         add_named_log_k(p.reaction, p.add_logk);
         if (!has_reaction(p.reaction)) {
             p.secondary_reaction = reaction{};

@@ -261,16 +261,27 @@ bool parse_redox_couple(std::string& text) {
 
 void work_reaction_clear() {
     work_reaction.logk.fill(0.0);
+    work_reaction.tables.clear();
     work_reaction.token.clear();
+}
+
+void add_log_k_tables(std::vector<log_k_table_term>& target,
+                      const std::vector<log_k_table_term>& tables, const double factor) {
+    for (const log_k_table_term& t : tables) {
+        target.push_back(log_k_table_term{t.table, factor * t.coef});
+    }
 }
 
 void work_reaction_add(const reaction& r, const double factor, const bool combine) {
     if (work_reaction.token.empty()) {
+        // As for the seven values, the tables of the first reaction are taken unscaled.
         work_reaction.logk = r.logk;
+        work_reaction.tables = r.tables;
     } else {
         for (int i = 0; i < logk_count; ++i) {
             work_reaction.logk[i] += factor * r.logk[i];
         }
+        add_log_k_tables(work_reaction.tables, r.tables, factor);
     }
     for (const reaction_token& rt : r.token) {
         work_token token;
@@ -320,6 +331,7 @@ void work_reaction_combine() {
 
 void work_reaction_store(reaction& r) {
     r.logk = work_reaction.logk;
+    r.tables = work_reaction.tables;
     r.token.clear();
     r.token.reserve(work_reaction.token.size());
     for (const work_token& token : work_reaction.token) {
@@ -339,6 +351,9 @@ double work_reaction_coef(const std::string& name, const std::size_t first) {
 void work_reaction_negate_logk() {
     for (double& value : work_reaction.logk) {
         value = -value;
+    }
+    for (log_k_table_term& t : work_reaction.tables) {
+        t.coef = -t.coef;
     }
 }
 
@@ -371,6 +386,9 @@ bool work_reaction_make_first(const std::string& name) {
 void work_reaction_scale(const double factor) {
     for (double& value : work_reaction.logk) {
         value *= factor;
+    }
+    for (log_k_table_term& t : work_reaction.tables) {
+        t.coef *= factor;
     }
     for (work_token& token : work_reaction.token) {
         token.coef *= factor;

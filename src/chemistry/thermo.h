@@ -115,12 +115,51 @@ struct reaction_token {
     double coef = 0.0;                  // stoichiometric coefficient
 };
 
+// One part of a log K table: log K at ascending temperatures, through which one polynomial in
+// the temperature runs (one -log_k_table option).
+struct log_k_table_part {
+    std::vector<double> temperature_c;  // ascending, degrees Celsius
+    std::vector<double> log_k;          // log10 K at each temperature
+};
+
+// log K of a reaction given on tables of temperatures (-log_k_table), for data that no
+// analytical expression follows. Each part is interpolated on its own, as the data0 grid is in
+// its two parts (0.01 to 100 C at 1 bar, 100 to 300 C at the saturation pressure).
+struct log_k_table {
+    std::vector<log_k_table_part> parts;  // in the order given, usually ascending
+};
+
+// A log K table in the log K of a reaction, with the factor the reaction was added with.
+struct log_k_table_term {
+    std::shared_ptr<const log_k_table> table;  // shared by every reaction built from it
+    double coef = 1.0;                         // factor of the table's log K
+};
+
+// The temperatures inside which the data of a species or phase hold (-temperature_range).
+// Outside them the entry is left out of the model.
+struct temperature_range {
+    bool given = false;   // false: the entry holds at every temperature
+    double low_c = 0.0;   // lowest temperature, degrees Celsius
+    double high_c = 0.0;  // highest temperature, degrees Celsius
+};
+
+// Slack on the ends of a temperature range, degrees C: the ranges are written with a few
+// digits, the temperature of a calculation may come from a sum of steps.
+constexpr double temperature_range_slack = 1e-6;
+
+// True when `tc` (degrees C) lies inside the range, or no range is given.
+inline bool inside_range(const temperature_range& r, const double tc) {
+    return !r.given ||
+           (tc >= r.low_c - temperature_range_slack && tc <= r.high_c + temperature_range_slack);
+}
+
 // A stored reaction. Token 0 is the species or phase the reaction defines, with coefficient -1;
 // the other tokens are what it is made from, sorted by name when read from an equation.
 // An empty token list means "no reaction defined".
 struct reaction {
-    logk_values logk{};                 // log K at 25 C, delta H (kJ/mol), five analytical terms
-    std::vector<reaction_token> token;  // token 0 = the defined entity
+    logk_values logk{};                    // log K at 25 C, delta H (kJ/mol), five analytical terms
+    std::vector<log_k_table_term> tables;  // log K tables added to logk (usually none)
+    std::vector<reaction_token> token;     // token 0 = the defined entity
 };
 
 // A named expression added to the log K data of a species or phase (-add_logk, -add_constant).
@@ -193,6 +232,8 @@ struct species {
     double gamma_a = 0.0;         // ion-size parameter a, angstrom
     double gamma_b = 0.0;         // parameter b of the extended Debye-Hueckel equation
     logk_values log_k_data{};     // log K data as read (log K, delta H kJ/mol, analytical terms)
+    std::shared_ptr<const log_k_table> log_k_table_data;  // -log_k_table; replaces log_k_data
+    temperature_range data_range;              // -temperature_range; not given = everywhere
     int delta_h_units = delta_h_kjoules;       // unit in which delta H was written
     std::vector<name_coef> add_logk;           // named expressions added to the log K data
     int species_type = type_aq;                // a thermo_type code
@@ -222,9 +263,11 @@ struct species {
 
 // A mineral or gas (phase_type 4), or the phase copy of an exchange species (phase_type 5).
 struct phase {
-    std::string name;                     // name as written; found ignoring case
-    std::string formula;                  // first species of its equation (token 0 as written)
-    logk_values log_k_data{};             // log K data as read
+    std::string name;          // name as written; found ignoring case
+    std::string formula;       // first species of its equation (token 0 as written)
+    logk_values log_k_data{};  // log K data as read
+    std::shared_ptr<const log_k_table> log_k_table_data;  // -log_k_table; replaces log_k_data
+    temperature_range data_range;         // -temperature_range; not given = everywhere
     int delta_h_units = delta_h_kjoules;  // unit in which delta H was written
     std::vector<name_coef> add_logk;      // named expressions added to the log K data
     int phase_type = type_solid;          // type_solid or type_ex
@@ -265,8 +308,9 @@ struct work_token {
 
 // The working reaction in which equations are parsed and reactions combined.
 struct work_reaction_buffer {
-    logk_values logk{};             // log K data carried along while reactions are added
-    std::vector<work_token> token;  // token 0 is the entity being defined
+    logk_values logk{};                    // log K data carried along while reactions are added
+    std::vector<log_k_table_term> tables;  // log K tables carried along likewise
+    std::vector<work_token> token;         // token 0 is the entity being defined
 };
 
 // Global state
@@ -429,6 +473,10 @@ void work_reaction_clear();
 // unscaled; otherwise factor times each value is added. With `combine`, equal species are
 // merged afterwards (work_reaction_combine).
 void work_reaction_add(const reaction& r, double factor, bool combine = false);
+
+// Appends `tables`, each with its coefficient times `factor`, to `target`.
+void add_log_k_tables(std::vector<log_k_table_term>& target,
+                      const std::vector<log_k_table_term>& tables, double factor);
 
 // Sorts tokens 1 and after by name and merges tokens of the same species; a merged token whose
 // coefficient is within 1e-5 of zero is dropped.

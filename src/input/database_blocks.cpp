@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 
 #include "chemistry/chemistry.h"
 #include "input/input.h"
@@ -40,6 +41,8 @@ struct log_k_target {
     int* delta_h_units = nullptr;
     std::vector<name_coef>* add_logk = nullptr;
     bool* check_balance = nullptr;
+    std::shared_ptr<const log_k_table>* table = nullptr;
+    temperature_range* range = nullptr;
 };
 
 // Positions of the common log K options in every species and phase option list.
@@ -56,19 +59,90 @@ enum common_option : int {
     opt_add_logk = 9,
     opt_add_log_k = 10,
     opt_add_constant = 11,
-    common_option_count = 12,
+    opt_temperature_range = 12,
+    opt_log_k_table = 13,
+    common_option_count = 14,
 };
 
 // The common set, in matching order; block-specific options follow these in each list.
 const std::vector<std::string> common_options = {
-    "no_check", "check", "log_k",    "logk",      "delta_h",      "deltah", "analytical_expression",
-    "a_e",      "ae",    "add_logk", "add_log_k", "add_constant",
+    "no_check",
+    "check",
+    "log_k",
+    "logk",
+    "delta_h",
+    "deltah",
+    "analytical_expression",
+    "a_e",
+    "ae",
+    "add_logk",
+    "add_log_k",
+    "add_constant",
+    "temperature_range",
+    "log_k_table",
 };
 
 std::vector<std::string> with_common_options(const std::vector<std::string>& own) {
     std::vector<std::string> options = common_options;
     options.insert(options.end(), own.begin(), own.end());
     return options;
+}
+
+// The numbers of `text` until the first word that is not one; false (with `bad` the word)
+// when such a word is found.
+bool read_number_list(const std::string& text, std::vector<double>& values, std::string& bad) {
+    values.clear();
+    std::size_t p = 0;
+    std::string word;
+    while (next_word(text, p, word) != word_empty) {
+        double value = 0.0;
+        if (!read_double(word, value)) {
+            bad = word;
+            return false;
+        }
+        values.push_back(value);
+    }
+    return true;
+}
+
+// -temperature_range low high, degrees C: the temperatures the entry's data cover.
+void read_temperature_range(const std::string& text, temperature_range& range) {
+    std::vector<double> values;
+    std::string bad;
+    if (!read_number_list(text, values, bad) || values.size() != 2 || values[0] > values[1]) {
+        report_error(
+            "Expected the lowest and the highest temperature of the data, in degrees C, "
+            "for -temperature_range.");
+        ++input_error_count;
+        return;
+    }
+    range = temperature_range{true, values[0], values[1]};
+}
+
+// -log_k_table t1 logK1 t2 logK2 ...: one part of the table, log K at ascending temperatures
+// (degrees C). Each occurrence adds a part to the table of the entry.
+void read_log_k_table(const std::string& text, std::shared_ptr<const log_k_table>& table) {
+    std::vector<double> values;
+    std::string bad;
+    const bool numbers = read_number_list(text, values, bad);
+    log_k_table_part part;
+    for (std::size_t i = 0; numbers && i + 1 < values.size(); i += 2) {
+        part.temperature_c.push_back(values[i]);
+        part.log_k.push_back(values[i + 1]);
+    }
+    bool ascending = true;
+    for (std::size_t i = 1; i < part.temperature_c.size(); ++i) {
+        ascending = ascending && part.temperature_c[i] > part.temperature_c[i - 1];
+    }
+    if (!numbers || values.empty() || values.size() % 2 != 0 || !ascending) {
+        report_error(
+            "Expected pairs of temperature (degrees C, ascending) and log K for -log_k_table.");
+        ++input_error_count;
+        return;
+    }
+    log_k_table extended = table != nullptr ? *table : log_k_table{};
+    extended.parts.push_back(std::move(part));
+    table = std::make_shared<const log_k_table>(std::move(extended));
 }
 
 // Applies option `opt` of the common set, whose values start at `pos` of `line`.
@@ -125,17 +199,25 @@ void apply_common_option(const int opt, const std::size_t pos, const log_k_targe
             target.add_logk->push_back(name_coef{"XconstantX", value});
             break;
         }
+        case opt_temperature_range:
+            read_temperature_range(rest, *target.range);
+            break;
+        case opt_log_k_table:
+            read_log_k_table(rest, *target.table);
+            break;
         default:
             break;
     }
 }
 
 log_k_target target_of(species* s) {
-    return log_k_target{&s->log_k_data, &s->delta_h_units, &s->add_logk, &s->check_balance};
+    return log_k_target{&s->log_k_data,    &s->delta_h_units,    &s->add_logk,
+                        &s->check_balance, &s->log_k_table_data, &s->data_range};
 }
 
 log_k_target target_of(phase* p) {
-    return log_k_target{&p->log_k_data, &p->delta_h_units, &p->add_logk, &p->check_balance};
+    return log_k_target{&p->log_k_data,    &p->delta_h_units,    &p->add_logk,
+                        &p->check_balance, &p->log_k_table_data, &p->data_range};
 }
 
 // Counts an input error for a failed parse whose message did not count one itself.

@@ -590,7 +590,7 @@ int print_redox_couples() {
             if (!work_reaction_make_first(electron_species->name)) {
                 continue;
             }
-            double pe = -log_k_at(work_reaction.logk, calc_tk);
+            double pe = -log_k_at(work_reaction.logk, work_reaction.tables, calc_tk);
             for (std::size_t k = 1; k < work_reaction.token.size(); ++k) {
                 const work_token& t = work_reaction.token[k];
                 if (t.species != nullptr) {

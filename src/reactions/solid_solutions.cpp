@@ -341,7 +341,7 @@ bool end_member_log_k(const phase* p, const double tk, double& log_k) {
         return false;
     }
     const reaction& r = p->secondary_reaction.token.empty() ? p->reaction : p->secondary_reaction;
-    log_k = log_k_at(r.logk, tk);
+    log_k = reaction_log_k_at(r, tk);
     return true;
 }
 

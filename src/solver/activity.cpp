@@ -1,6 +1,7 @@
 // Activity coefficients of the species in the model (Davies, extended Debye-Hueckel, ideal,
 // exchange and surface site fractions) with the derivative terms of the ionic-strength
 // column, and log K at the calculation temperature.
+#include <algorithm>
 #include <cmath>
 
 #include "reactions/reactions.h"
@@ -171,17 +172,71 @@ double log_k_at(const logk_values& logk, const double tk) {
            logk[logk_a4] * std::log10(tk) + logk[logk_a5] / (tk * tk);
 }
 
+double log_k_table_at(const log_k_table& table, const double tc) {
+    // The part that holds tc; outside every part, the nearest one.
+    const log_k_table_part* chosen = nullptr;
+    double distance = 0.0;
+    for (const log_k_table_part& part : table.parts) {
+        const std::size_t n = std::min(part.temperature_c.size(), part.log_k.size());
+        if (n == 0) {
+            continue;
+        }
+        const double low = part.temperature_c[0];
+        const double high = part.temperature_c[n - 1];
+        const double d = tc < low ? low - tc : (tc > high ? tc - high : 0.0);
+        if (chosen == nullptr || d < distance) {
+            chosen = &part;
+            distance = d;
+        }
+        if (d == 0.0) {
+            break;
+        }
+    }
+    if (chosen == nullptr) {
+        return 0.0;
+    }
+    // The polynomial in T through every value of the part (Lagrange form).
+    const std::vector<double>& t = chosen->temperature_c;
+    const std::size_t n = std::min(t.size(), chosen->log_k.size());
+    double value = 0.0;
+    for (std::size_t j = 0; j < n; ++j) {
+        double term = chosen->log_k[j];
+        for (std::size_t k = 0; k < n; ++k) {
+            if (k != j) {
+                term *= (tc - t[k]) / (t[j] - t[k]);
+            }
+        }
+        value += term;
+    }
+    return value;
+}
+
+double log_k_at(const logk_values& logk, const std::vector<log_k_table_term>& tables,
+                const double tk) {
+    double value = log_k_at(logk, tk);
+    for (const log_k_table_term& term : tables) {
+        if (term.table != nullptr) {
+            value += term.coef * log_k_table_at(*term.table, tk - 273.15);
+        }
+    }
+    return value;
+}
+
+double reaction_log_k_at(const reaction& r, const double tk) {
+    return log_k_at(r.logk, r.tables, tk);
+}
+
 void update_log_k(const double tc) {
     if (same_model && same_temperature) {
         return;
     }
     const double tk = tc + 273.15;
     for (species* s : model_species) {
-        s->log_k_t = log_k_at(s->model_reaction.logk, tk);
+        s->log_k_t = reaction_log_k_at(s->model_reaction, tk);
     }
     for (const std::unique_ptr<phase>& p : phase_table) {
         if (p->in_model) {
-            p->log_k_t = log_k_at(p->model_reaction.logk, tk);
+            p->log_k_t = reaction_log_k_at(p->model_reaction, tk);
         }
     }
     if (use.s_s_assemblage.ptr != nullptr) {

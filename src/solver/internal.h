@@ -97,6 +97,11 @@ bool reaction_type_calculation();
 // the model).
 bool species_in_model(const reaction& r);
 
+// The temperature of the model being set up, degrees C: that of the solution in use (calc_tc
+// is set from it only after the setup). Species and phases whose -temperature_range does not
+// hold it are left out of the model.
+double model_temperature();
+
 // The unknown that carries species `t` in a matrix column: t's secondary master if it is in
 // the model (1), else its primary master; null when neither has an unknown.
 unknown* unknown_of_token(const species* t);

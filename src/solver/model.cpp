@@ -779,6 +779,30 @@ void s_s_equations() {
     }
 }
 
+// Reverses the sign of the log K of `r`, its tables included.
+void negate_log_k(reaction& r) {
+    for (double& v : r.logk) {
+        v = -v;
+    }
+    for (log_k_table_term& t : r.tables) {
+        t.coef = -t.coef;
+    }
+}
+
+// Says in the log file which species and phases the model leaves out because the
+// temperature lies outside the range of their data.
+void log_left_out_entries(const std::vector<const std::string*>& names, const double tc) {
+    if (names.empty() || !pr_logfile || log_file == nullptr) {
+        return;
+    }
+    std::fprintf(log_file, "Left out at %g C, outside the temperature range of their data:", tc);
+    for (const std::string* name : names) {
+        std::fprintf(log_file, " %s", name->c_str());
+    }
+    std::fprintf(log_file, "\n");
+    std::fflush(log_file);
+}
+
 }  // namespace
 
 void reaction_add(reaction& target, const reaction& r, const double factor) {
@@ -786,6 +810,8 @@ void reaction_add(reaction& target, const reaction& r, const double factor) {
         for (std::size_t i = 0; i < logk_count; ++i) {
             target.logk[i] = factor * r.logk[i];
         }
+        target.tables.clear();
+        add_log_k_tables(target.tables, r.tables, factor);
         for (const reaction_token& t : r.token) {
             target.token.push_back({t.species, factor * t.coef});
         }
@@ -794,6 +820,7 @@ void reaction_add(reaction& target, const reaction& r, const double factor) {
     for (std::size_t i = 0; i < logk_count; ++i) {
         target.logk[i] += factor * r.logk[i];
     }
+    add_log_k_tables(target.tables, r.tables, factor);
     for (const reaction_token& t : r.token) {
         target.token.push_back({t.species, factor * t.coef});
     }
@@ -959,6 +986,7 @@ void prepare_redox_couples() {
         for (std::size_t i = 0; i < logk_count; ++i) {
             e_form.logk[i] = factor * r.logk[i];
         }
+        add_log_k_tables(e_form.tables, r.tables, factor);
         for (const reaction_token& t : r.token) {
             if (t.species != electron_species) {
                 e_form.token.push_back({t.species, factor * t.coef});
@@ -986,6 +1014,10 @@ void prepare_redox_couples() {
                 true);
         }
     }
+}
+
+double model_temperature() {
+    return use.solution.ptr != nullptr ? use.solution.ptr->temp_c : calc_tc;
 }
 
 bool species_in_model(const reaction& r) {
@@ -1037,6 +1069,8 @@ void build_equations() {
     species_list.reserve(2500);
 
     const bool layer = explicit_diffuse_layer && use.surface.ptr != nullptr;
+    const double tc = model_temperature();
+    std::vector<const std::string*> left_out;  // entries outside the range of their data
     for (const std::unique_ptr<species>& sp : species_table) {
         species& s = *sp;
         s.in_model = false;
@@ -1046,6 +1080,11 @@ void build_equations() {
             continue;
         }
         if (!species_in_model(s.secondary_reaction)) {
+            continue;
+        }
+        if (!inside_range(s.data_range, tc) && &s != hplus_species && &s != water_species &&
+            &s != electron_species) {
+            left_out.push_back(&s.name);
             continue;
         }
         s.in_model = true;
@@ -1117,13 +1156,15 @@ void build_equations() {
         if (!species_in_model(p.secondary_reaction)) {
             continue;
         }
+        if (!inside_range(p.data_range, tc)) {
+            left_out.push_back(&p.name);
+            continue;
+        }
         p.in_model = true;
         reaction r = p.secondary_reaction;
         // The phase's log K is a dissolution constant; the rewriting adds association
         // reactions, so it runs with the sign of log K reversed.
-        for (double& v : r.logk) {
-            v = -v;
-        }
+        negate_log_k(r);
         const double ce = reaction_species_coef(r, electron_species);
         if (ce != 0.0 && default_couple != nullptr) {
             reaction_add(r, *default_couple, ce);
@@ -1136,9 +1177,7 @@ void build_equations() {
                                p.name.c_str()),
                 true);
         }
-        for (double& v : r.logk) {
-            v = -v;
-        }
+        negate_log_k(r);
         p.model_reaction = std::move(r);
         if (debug_prep_on()) {
             std::fprintf(output_file, "\nPhase: %s\n", p.name.c_str());
@@ -1146,6 +1185,7 @@ void build_equations() {
         }
     }
 
+    log_left_out_entries(left_out, tc);
     phase_boundary_equations();
     pure_phase_equations();
     exchange_phase_equations();

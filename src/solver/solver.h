@@ -215,6 +215,18 @@ bool compute_activity_coefficients(double mu);
 // coefficients) at `tk` kelvin, by van't Hoff and the analytical expression.
 double log_k_at(const logk_values& logk, double tk);
 
+// log10 K of a log K table at `tc` degrees Celsius: the polynomial in T through every value of
+// the part that holds tc (the first such part), or of the nearest part outside them all, as the
+// data's own program interpolates the two parts of the data0 grid (a cubic through 0.01, 25,
+// 60 and 100 C; a quartic through 100 to 300 C). A part of one value is a constant.
+double log_k_table_at(const log_k_table& table, double tc);
+
+// log_k_at of `logk` plus the tables, each times its coefficient.
+double log_k_at(const logk_values& logk, const std::vector<log_k_table_term>& tables, double tk);
+
+// log_k_at of a reaction with its tables.
+double reaction_log_k_at(const reaction& r, double tk);
+
 // log_k_t of every species and phase in the model at `tc` degrees Celsius, unless the model
 // and the temperature are both unchanged; solid-solution parameters when the temperature
 // moved by more than 0.01 K.

@@ -87,6 +87,22 @@ const reaction* line_couple(const analysis_entry& entry) {
     return &working_redox_couples[static_cast<std::size_t>(index)].reaction;
 }
 
+// False, after a counted input error, when the master species of an analysis has no data at
+// the temperature of the model: the balance would have no species to hold its total.
+bool master_in_range(const master& m) {
+    const double tc = model_temperature();
+    if (m.species == nullptr || inside_range(m.species->data_range, tc)) {
+        return true;
+    }
+    const temperature_range& r = m.species->data_range;
+    report_error(
+        format_message("Master species %s of %s has no data at %g C; its data cover %g to %g C.",
+                       m.species->name.c_str(), m.element != nullptr ? m.element->name.c_str() : "",
+                       tc, r.low_c, r.high_c));
+    ++input_error_count;
+    return false;
+}
+
 // The masters a solution line covers: all valence states of an element named by its
 // primary master, otherwise the named masters. Returns false after a counted error.
 bool line_masters(const analysis_entry& entry, master* named, std::vector<master*>& list) {
@@ -114,10 +130,13 @@ bool line_masters(const analysis_entry& entry, master* named, std::vector<master
                     list.push_back(m);
                 }
             }
-            return true;
+            return master_in_range(*first);
         }
     }
     list.push_back(named);
+    if (!master_in_range(*named)) {
+        return false;
+    }
     for (const std::string& word : further_words(entry.name)) {
         master* m = master_find(word);
         if (m == nullptr) {
@@ -760,6 +779,22 @@ void refresh_unknowns(solution& sol) {
     link_surfaces_to_phases();
 }
 
+// True when a species or phase with a temperature range is inside it at one of the two
+// temperatures and outside at the other: the model then holds other entries.
+bool range_membership_changes(const double from_tc, const double to_tc) {
+    for (const std::unique_ptr<species>& s : species_table) {
+        if (inside_range(s->data_range, from_tc) != inside_range(s->data_range, to_tc)) {
+            return true;
+        }
+    }
+    for (const std::unique_ptr<phase>& p : phase_table) {
+        if (inside_range(p->data_range, from_tc) != inside_range(p->data_range, to_tc)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 bool reaction_type_calculation() {
@@ -858,6 +893,9 @@ bool model_unchanged() {
     const double tc = use.solution.ptr != nullptr ? use.solution.ptr->temp_c : calc_tc;
     if (std::fabs(tc - last_model.temperature) >= 0.05) {
         same_temperature = false;
+    }
+    if (range_membership_changes(last_model.temperature, tc)) {
+        same = false;
     }
     for (const std::unique_ptr<master>& m : master_table) {
         if (m->species == hplus_species || m->species == water_species) {

@@ -64,8 +64,9 @@ struct reference_case {
 // The two reference speciations that come with the thermodynamic data (custbuf and henleyph),
 // computed by an independent code with data0.com.V8.R6 and the b-dot model. Why the numbers differ
 // at all:
-//  - log K at 70 and 250 C comes here from the analytical expression fitted to the data0 grid
-//    (misfits listed per case), there from interpolation in the grid itself;
+//  - log K at 70 and 250 C: both codes interpolate the data0 grid of each reaction in the same
+//    way (the polynomial in T through 0.01 to 100 C, and through 100 to 300 C); the few
+//    reactions that keep an analytical expression reproduce their grid within 0.001;
 //  - the reference reports activities on the NBS scale: every single-ion activity
 //    coefficient is shifted by -z times (Bates-Guggenheim log gamma(Cl-) minus b-dot
 //    log gamma(Cl-)); molalities and mineral equilibria do not depend on that shift, the pH
@@ -94,27 +95,27 @@ const std::vector<reference_case>& reference_cases() {
          "    -molalities B(OH)3 Na+ BO2- O2 NaB(OH)4 OH- H+\n"
          "    -saturation_indices Boric_acid Ice\n"
          "END\n",
-         // 1.5 %: log K of B(OH)3 = BO2- + H+ + H2O at 70 C is -8.9360 from the expression
-         // and -8.9320 from the cubic through the 0.01-100 C grid (0.004, 0.9 % in BO2- and
-         // Na+), plus 0.001 (0.2 %) from the pH scale.
+         // 0.5 %: log K of B(OH)3 = BO2- + H+ + H2O at 70 C is -8.9320 from the cubic through
+         // the 0.01-100 C grid in both codes; the pH scale moves the activity of H+ and of the
+         // ions by 0.001 (0.2 %), twice for NaB(OH)4, made of both.
          {
              // custbuf.3o, "Electrical Balancing on Na+", Final molality.
-             {"Na", 5.6905202676e-03, 0.015, 0.0},
+             {"Na", 5.6905202676e-03, 0.005, 0.0},
              {"B", 5.0e-02, 1e-9, 0.0},
              // custbuf.3o, "Ionic strength (I)".
-             {"mu", 5.66616e-03, 0.015, 0.0},
+             {"mu", 5.66616e-03, 0.005, 0.0},
              // custbuf.3o, "Distribution of Aqueous Solute Species", Molality.
-             {"m_B(OH)3", 4.4326e-02, 0.015, 0.0},
-             {"m_Na+", 5.6662e-03, 0.015, 0.0},
-             {"m_BO2-", 5.6492e-03, 0.015, 0.0},
-             {"m_O2", 1.6414e-04, 0.015, 0.0},
-             {"m_NaB(OH)4", 2.4353e-05, 0.015, 0.0},
-             {"m_OH-", 1.6917e-05, 0.015, 0.0},
-             {"m_H+", 1.0840e-08, 0.015, 0.0},
-             // custbuf.3o, "Saturation States of Pure Solids", Log Q/K. 0.01: the expressions
-             // miss the grid by at most 0.005 at 60 and 100 C for these reactions.
-             {"si_Boric_acid", -1.64512, 0.0, 0.01},
-             {"si_Ice", -0.33047, 0.0, 0.01},
+             {"m_B(OH)3", 4.4326e-02, 0.005, 0.0},
+             {"m_Na+", 5.6662e-03, 0.005, 0.0},
+             {"m_BO2-", 5.6492e-03, 0.005, 0.0},
+             {"m_O2", 1.6414e-04, 0.005, 0.0},
+             {"m_NaB(OH)4", 2.4353e-05, 0.005, 0.0},
+             {"m_OH-", 1.6917e-05, 0.005, 0.0},
+             {"m_H+", 1.0840e-08, 0.005, 0.0},
+             // custbuf.3o, "Saturation States of Pure Solids", Log Q/K. 0.001: the log K of
+             // Ice is an expression within 0.001 of its grid; the water activity (2e-5).
+             {"si_Boric_acid", -1.64512, 0.0, 0.001},
+             {"si_Ice", -0.33047, 0.0, 0.001},
          },
          // The input pH.
          8.00,
@@ -149,74 +150,75 @@ const std::vector<reference_case>& reference_cases() {
          "        Kyanite Maximum_Microcline Natrolite Nepheline Paragonite Pyrophyllite\n"
          "        Sanidine_high SiO2(am) Sillimanite Tridymite\n"
          "END\n",
-         // 3 %: at 250 C the expressions miss the data0 grid values by 0.016 (K-feldspar,
-         // Albite 0.015, Muscovite 0.015), 0.010 (NaCl), 0.008 (OH-, AlO2-) and 0.006
-         // (Quartz, HSiO3- 0.014): up to 0.013 in log molality for the species fixed by
-         // several of these reactions.
+         // 0.1 %: at 250 C, a grid temperature, both codes take log K from the data0 grid
+         // (the few expressions are within 0.001 of it) and leave out the same species
+         // (those with data at 25 C only); the reference prints five digits.
          {
              // henleyph.3o, "Elemental Composition of the Aqueous Solution", Molality.
-             {"Na", 9.58911e-03, 0.03, 0.0},
-             {"K", 6.86019e-04, 0.03, 0.0},
-             {"Si", 6.33000e-03, 0.03, 0.0},
-             {"Al", 6.57295e-05, 0.03, 0.0},
+             {"Na", 9.58911e-03, 0.001, 0.0},
+             {"K", 6.86019e-04, 0.001, 0.0},
+             {"Si", 6.33000e-03, 0.001, 0.0},
+             {"Al", 6.57295e-05, 0.001, 0.0},
              {"Cl", 1.0e-02, 1e-9, 0.0},
              // henleyph.3o, "Ionic strength (I)".
-             {"mu", 1.00618e-02, 0.03, 0.0},
+             {"mu", 1.00618e-02, 0.001, 0.0},
              // henleyph.3o, "Distribution of Aqueous Solute Species", Molality.
-             {"m_Cl-", 9.8058e-03, 0.03, 0.0},
-             {"m_Na+", 9.3827e-03, 0.03, 0.0},
-             {"m_SiO2", 6.2273e-03, 0.03, 0.0},
-             {"m_K+", 6.7899e-04, 0.03, 0.0},
-             {"m_NaCl", 1.8718e-04, 0.03, 0.0},
-             {"m_OH-", 1.0460e-04, 0.03, 0.0},
-             {"m_HSiO3-", 9.0684e-05, 0.03, 0.0},
-             {"m_AlO2-", 6.0698e-05, 0.03, 0.0},
-             {"m_H+", 9.3088e-08, 0.03, 0.0},
+             {"m_Cl-", 9.8058e-03, 0.001, 0.0},
+             {"m_Na+", 9.3827e-03, 0.001, 0.0},
+             {"m_SiO2", 6.2273e-03, 0.001, 0.0},
+             {"m_K+", 6.7899e-04, 0.001, 0.0},
+             {"m_NaCl", 1.8718e-04, 0.001, 0.0},
+             {"m_OH-", 1.0460e-04, 0.001, 0.0},
+             {"m_HSiO3-", 9.0684e-05, 0.001, 0.0},
+             {"m_AlO2-", 6.0698e-05, 0.001, 0.0},
+             {"m_H+", 9.3088e-08, 0.001, 0.0},
              // henleyph.3o, "Saturation States of Pure Solids", Log Q/K, every phase listed.
-             // The four constraints hold exactly. 0.03: the expressions of these minerals
-             // miss the 250 C grid value by up to 0.027 (Pyrophyllite). Tridymite and Ice
-             // have no data0 value above 200 C, so both codes extrapolate there.
+             // The four constraints hold exactly. 0.005: Tridymite and Ice have no data0
+             // value above 200 C, so both codes extrapolate there, Tridymite by the same
+             // quadratic through 100, 150 and 200 C; Ice keeps its expression (within 0.001
+             // of its grid), which reaches 0.0043 from that quadratic at 250 C. The others
+             // agree to 0.001.
              {"si_Albite", 0.0, 0.0, 1e-6},
              {"si_K-Feldspar", 0.0, 0.0, 1e-6},
              {"si_Muscovite", 0.0, 0.0, 1e-6},
              {"si_Quartz", 0.0, 0.0, 1e-6},
-             {"si_Albite_high", -0.48980, 0.0, 0.03},
-             {"si_Albite_low", -0.00030, 0.0, 0.03},
-             {"si_Analcime", -0.42549, 0.0, 0.03},
-             {"si_Analcime-dehy", -3.50910, 0.0, 0.03},
-             {"si_Andalusite", -2.19020, 0.0, 0.03},
-             {"si_Beidellite-H", -1.65635, 0.0, 0.03},
-             {"si_Beidellite-K", -1.32840, 0.0, 0.03},
-             {"si_Beidellite-Na", -1.00161, 0.0, 0.03},
-             {"si_Boehmite", -0.33525, 0.0, 0.03},
-             {"si_Chalcedony", -0.15450, 0.0, 0.03},
-             {"si_Coesite", -0.48880, 0.0, 0.03},
-             {"si_Corundum", 1.97750, 0.0, 0.03},
-             {"si_Cristobalite(alpha)", -0.26550, 0.0, 0.03},
-             {"si_Cristobalite(beta)", -0.44110, 0.0, 0.03},
-             {"si_Diaspore", -0.18695, 0.0, 0.03},
-             {"si_Gibbsite", -0.74765, 0.0, 0.03},
-             {"si_Ice", -1.17490, 0.0, 0.03},
-             {"si_Jadeite", -1.64310, 0.0, 0.03},
-             {"si_Kalsilite", -1.72980, 0.0, 0.03},
-             {"si_Kaolinite", -1.31320, 0.0, 0.03},
-             {"si_Kyanite", -2.24320, 0.0, 0.03},
-             {"si_Maximum_Microcline", 0.01470, 0.0, 0.03},
-             {"si_Natrolite", -2.55840, 0.0, 0.03},
-             {"si_Nepheline", -1.68450, 0.0, 0.03},
-             {"si_Paragonite", -0.64120, 0.0, 0.03},
-             {"si_Pyrophyllite", -1.49040, 0.0, 0.03},
-             {"si_Sanidine_high", -0.34930, 0.0, 0.03},
-             {"si_SiO2(am)", -0.51290, 0.0, 0.03},
-             {"si_Sillimanite", -2.31860, 0.0, 0.03},
-             {"si_Tridymite", -0.54260, 0.0, 0.03},
+             {"si_Albite_high", -0.48980, 0.0, 0.005},
+             {"si_Albite_low", -0.00030, 0.0, 0.005},
+             {"si_Analcime", -0.42549, 0.0, 0.005},
+             {"si_Analcime-dehy", -3.50910, 0.0, 0.005},
+             {"si_Andalusite", -2.19020, 0.0, 0.005},
+             {"si_Beidellite-H", -1.65635, 0.0, 0.005},
+             {"si_Beidellite-K", -1.32840, 0.0, 0.005},
+             {"si_Beidellite-Na", -1.00161, 0.0, 0.005},
+             {"si_Boehmite", -0.33525, 0.0, 0.005},
+             {"si_Chalcedony", -0.15450, 0.0, 0.005},
+             {"si_Coesite", -0.48880, 0.0, 0.005},
+             {"si_Corundum", 1.97750, 0.0, 0.005},
+             {"si_Cristobalite(alpha)", -0.26550, 0.0, 0.005},
+             {"si_Cristobalite(beta)", -0.44110, 0.0, 0.005},
+             {"si_Diaspore", -0.18695, 0.0, 0.005},
+             {"si_Gibbsite", -0.74765, 0.0, 0.005},
+             {"si_Ice", -1.17490, 0.0, 0.005},
+             {"si_Jadeite", -1.64310, 0.0, 0.005},
+             {"si_Kalsilite", -1.72980, 0.0, 0.005},
+             {"si_Kaolinite", -1.31320, 0.0, 0.005},
+             {"si_Kyanite", -2.24320, 0.0, 0.005},
+             {"si_Maximum_Microcline", 0.01470, 0.0, 0.005},
+             {"si_Natrolite", -2.55840, 0.0, 0.005},
+             {"si_Nepheline", -1.68450, 0.0, 0.005},
+             {"si_Paragonite", -0.64120, 0.0, 0.005},
+             {"si_Pyrophyllite", -1.49040, 0.0, 0.005},
+             {"si_Sanidine_high", -0.34930, 0.0, 0.005},
+             {"si_SiO2(am)", -0.51290, 0.0, 0.005},
+             {"si_Sillimanite", -2.31860, 0.0, 0.005},
+             {"si_Tridymite", -0.54260, 0.0, 0.005},
          },
          // henleyph.3o, "The pH, Eh, pe-, and Ah on various pH scales": NBS pH 7.1050,
          // pmH 7.0311. On this program's scale pH = pmH - log gamma(H+) with the b-dot
          // log gamma(H+) = -0.9593 sqrt(I)/(1 + 9 x 0.3766 sqrt(I)) + 0.034 I = -0.0715 at
-         // I = 0.010062, so 7.1026; 0.01 covers the fitted log K of the mineral reactions.
+         // I = 0.010062, so 7.1026; 0.001: its rounding.
          7.1026,
-         0.01},
+         0.001},
     };
     return cases;
 }
@@ -372,8 +374,8 @@ TEST(DefaultDatabaseTextbook, SolubilitiesAndThePhOfWater) {
 // Pure water at every temperature of the data0 grid, from the ends of the activity tables
 // (0 and 300 C) through the change from 1 bar to the saturation pressure above 100 C. The
 // ionic strength stays below 3e-6, so pH = pKw / 2 with pKw of the data0 grid for
-// H2O = OH- + H+; 0.005: half the largest misfit of the fitted expression (0.0082 at
-// 250 C), plus 0.001 for the activity coefficients.
+// H2O = OH- + H+; 0.001: the expression of the water reaction is within 0.001 of the grid, the
+// activity coefficients add 0.0002, and 0 C lies 0.01 K below the first grid point.
 TEST(DefaultDatabaseTemperature, PureWaterAcrossTheGrid) {
     struct grid_point {
         double temp_c;  // degrees C
@@ -393,7 +395,7 @@ TEST(DefaultDatabaseTemperature, PureWaterAcrossTheGrid) {
     for (std::size_t i = 0; i < rows.size(); ++i) {
         SCOPED_TRACE(grid[i].temp_c);
         expect_close(grid[i].temp_c, column(rows[i], "temp"), 0.0, 1e-9);
-        expect_close(grid[i].pkw / 2.0, column(rows[i], "pH"), 0.0, 0.005);
+        expect_close(grid[i].pkw / 2.0, column(rows[i], "pH"), 0.0, 0.001);
     }
 }
 
@@ -597,6 +599,105 @@ TEST(DefaultDatabaseValenceStates, RedoxCoupleOfAnAddedStateSetsThePe) {
     EXPECT_LT(pe, -7.0);
     // 1e-6 in log activity: the solver's tolerance.
     expect_close(-13.010825 + pe, column(r, "la_Fe+3") - column(r, "la_Fe+2"), 0.0, 1e-6);
+}
+
+// Temperature ranges: an entry with data0 values at 25 C only (NaSO4-, Manganite) takes part
+// from 0 to 100 C and is left out above, which the log file says once per calculation.
+struct range_run {
+    std::vector<selected_row> rows;  // the selected-output rows
+    std::string log;                 // vorlian.log
+    program_run run;                 // exit code, output and console
+};
+
+range_run run_with_log(const std::string& input) {
+    range_run r;
+    std::string directory;
+    r.run = run_vorlian("KNOBS\n    -logfile true\n" + input, default_database(), &directory);
+    r.rows = parse_selected_output(read_file(directory + "/selected.out"));
+    r.log = read_file(directory + "/vorlian.log");
+    std::error_code ignored;
+    std::filesystem::remove_all(directory, ignored);
+    return r;
+}
+
+int count_of(const std::string& text, const std::string& part) {
+    int count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
+const char* const range_output =
+    "SELECTED_OUTPUT\n    -file selected.out\n    -reset false\n    -temperature true\n"
+    "    -high_precision true\n    -molalities NaSO4- SO4-2\n    -si Manganite Pyrolusite\n";
+
+TEST(DefaultDatabaseTemperatureRanges, EntriesWithDataAt25COnlyStopAt100C) {
+    // 2 mmol/kgw Na and 1 mmol/kgw sulfate with 1 umol/kgw Mn at 25, 100 and 150 C (Mn
+    // entered as the element, so Mn(3) is there for Manganite, MnOOH).
+    std::string input = range_output;
+    for (const double t : {25.0, 100.0, 150.0}) {
+        input += format_message(
+            "SOLUTION 1\n    -temp %g\n    pH 7\n    pe 8\n    units mmol/kgw\n    Na 2\n"
+            "    S(6) 1\n    Mn 0.001\nEND\n",
+            t);
+    }
+    const range_run r = run_with_log(input);
+    ASSERT_EQ(0, r.run.exit_code) << r.run.screen;
+    ASSERT_EQ(3u, r.rows.size());
+    for (std::size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(column(r.rows[i], "temp"));
+        // NaSO4- holds a few percent of the sulfate at I = 3 mmol/kgw.
+        EXPECT_GT(column(r.rows[i], "m_NaSO4-"), 1e-6);
+        EXPECT_GT(column(r.rows[i], "si_Manganite"), -100.0);
+    }
+    // At 150 C both are left out: no molality, no saturation index (the program's -999.999).
+    EXPECT_EQ(0.0, column(r.rows[2], "m_NaSO4-"));
+    EXPECT_EQ(-999.999, column(r.rows[2], "si_Manganite"));
+    // Pyrolusite has data on the whole grid.
+    EXPECT_GT(column(r.rows[2], "si_Pyrolusite"), -100.0);
+    EXPECT_GT(column(r.rows[2], "m_SO4-2"), 1e-4);
+    // The log file says so once, for the calculation at 150 C, naming both.
+    EXPECT_EQ(1, count_of(r.log, "Left out at"));
+    const std::size_t line = r.log.find("Left out at 150 C");
+    ASSERT_NE(std::string::npos, line) << r.log;
+    const std::string said = r.log.substr(line, r.log.find('\n', line) - line);
+    EXPECT_NE(std::string::npos, said.find(" NaSO4-")) << said;
+    EXPECT_NE(std::string::npos, said.find(" Manganite")) << said;
+    // The printed saturation indices leave Manganite out at 150 C only.
+    const std::size_t last = r.run.output.rfind("Saturation indices");
+    ASSERT_NE(std::string::npos, last);
+    EXPECT_EQ(std::string::npos, r.run.output.find("Manganite", last));
+    EXPECT_NE(std::string::npos, r.run.output.find("Manganite"));
+}
+
+TEST(DefaultDatabaseTemperatureRanges, HeatingInABatchReactionLeavesThemOut) {
+    // The same water heated from 25 to 150 C by REACTION_TEMPERATURE: the model of the second
+    // step holds other species than the first although the elements are the same.
+    const range_run r =
+        run_with_log(std::string(range_output) +
+                     "SOLUTION 1\n    pH 7\n    pe 8\n    units mmol/kgw\n    Na 2\n    S(6) 1\n"
+                     "    Mn 0.001\nREACTION_TEMPERATURE 1\n    25 150\nEND\n");
+    ASSERT_EQ(0, r.run.exit_code) << r.run.screen;
+    // The initial solution, then the two steps at 25 and 150 C.
+    ASSERT_EQ(3u, r.rows.size());
+    EXPECT_GT(column(r.rows[1], "m_NaSO4-"), 1e-6);
+    expect_close(150.0, column(r.rows[2], "temp"), 0.0, 1e-9);
+    EXPECT_EQ(0.0, column(r.rows[2], "m_NaSO4-"));
+    EXPECT_EQ(-999.999, column(r.rows[2], "si_Manganite"));
+    EXPECT_NE(std::string::npos, r.log.find("Left out at 150 C")) << r.log;
+}
+
+TEST(DefaultDatabaseTemperatureRanges, ValenceStateWithoutDataIsAnInputError) {
+    // Pb(4) (Pb+4, data at 25 C only) entered at 150 C: its balance would hold no species.
+    const range_run r = run_with_log(
+        "SOLUTION 1\n    -temp 150\n    units mmol/kgw\n    Pb(4) 0.001\n    Cl 1\n    Na 1\n"
+        "END\n");
+    EXPECT_EQ(1, r.run.exit_code);
+    EXPECT_NE(std::string::npos,
+              r.run.screen.find("Master species Pb+4 of Pb(4) has no data at 150 C; its data "
+                                "cover 0 to 100 C."))
+        << r.run.screen;
 }
 
 class DefaultDatabaseLoad : public fresh_state {};

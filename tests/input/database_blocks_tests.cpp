@@ -872,12 +872,75 @@ const error_case error_cases[] = {
      {"ERROR: Unknown input in LLNL_AQUEOUS_MODEL_PARAMETERS keyword."},
      3,
      0},
+    {"TemperatureRangeBad",
+     "SOLUTION_SPECIES\nA = A\n-temperature_range 25\n-temperature_range 100 0\n"
+     "-temperature_range 0 x\n",
+     {"ERROR: Expected the lowest and the highest temperature of the data, in degrees C, for "
+      "-temperature_range.",
+      "ERROR: Expected the lowest and the highest temperature of the data, in degrees C, for "
+      "-temperature_range.",
+      "ERROR: Expected the lowest and the highest temperature of the data, in degrees C, for "
+      "-temperature_range."},
+     3,
+     0},
+    {"LogKTableBad",
+     "PHASES\nP\n    A = A\n-log_k_table 0 1 25\n-log_k_table 25 1 0 2\n-log_k_table\n",
+     {"ERROR: Expected pairs of temperature (degrees C, ascending) and log K for -log_k_table.",
+      "ERROR: Expected pairs of temperature (degrees C, ascending) and log K for -log_k_table.",
+      "ERROR: Expected pairs of temperature (degrees C, ascending) and log K for -log_k_table."},
+     3,
+     0},
 };
 
 INSTANTIATE_TEST_SUITE_P(DatabaseBlocks, BlockErrors, ::testing::ValuesIn(error_cases),
                          [](const ::testing::TestParamInfo<error_case>& info) {
                              return std::string(info.param.label);
                          });
+
+// -temperature_range and -log_k_table, for species and phases: each -log_k_table adds a part;
+// the consistency pass lets the table replace the other log K data of the reaction, and
+// named expressions still add to it.
+TEST_F(DatabaseBlocks, TemperatureRangesAndLogKTables) {
+    ASSERT_TRUE(load_test_database());
+    ASSERT_EQ(1, read_database_text("NAMED_EXPRESSIONS\nextra\n-log_k 0.5\n"
+                                    "SOLUTION_SPECIES\nCa+2 + Cl- = CaCl+\n-log_k 9\n"
+                                    "-delta_h 10\n-temperature_range 0 100\n"
+                                    "-log_k_table 0 1 25 2 60 3 100 4\n-log_k_table 100 4 200 6\n"
+                                    "-add_logk extra\n"
+                                    "PHASES\nCaCl2\n    CaCl2 = Ca+2 + 2Cl-\n"
+                                    "-log_k_table 25 3\n-temperature_range 10 40.5\n"));
+    EXPECT_EQ(0, input_error_count);
+    const species* s = species_find("CaCl+");
+    ASSERT_NE(nullptr, s);
+    EXPECT_TRUE(s->data_range.given);
+    EXPECT_DOUBLE_EQ(0.0, s->data_range.low_c);
+    EXPECT_DOUBLE_EQ(100.0, s->data_range.high_c);
+    ASSERT_NE(nullptr, s->log_k_table_data);
+    ASSERT_EQ(2u, s->log_k_table_data->parts.size());
+    EXPECT_EQ((std::vector<double>{0, 25, 60, 100}), s->log_k_table_data->parts[0].temperature_c);
+    EXPECT_EQ((std::vector<double>{1, 2, 3, 4}), s->log_k_table_data->parts[0].log_k);
+    EXPECT_EQ((std::vector<double>{100, 200}), s->log_k_table_data->parts[1].temperature_c);
+    const phase* p = phase_find("CaCl2");
+    ASSERT_NE(nullptr, p);
+    EXPECT_DOUBLE_EQ(40.5, p->data_range.high_c);
+    ASSERT_NE(nullptr, p->log_k_table_data);
+    EXPECT_EQ(1u, p->log_k_table_data->parts.size());
+
+    const capture_output capture;
+    ASSERT_TRUE(consistency_pass()) << capture.text();
+    // The table replaces -log_k 9 and -delta_h 10; the named expression adds 0.5.
+    const reaction& r = species_find("CaCl+")->reaction;
+    ASSERT_EQ(1u, r.tables.size());
+    EXPECT_EQ(s->log_k_table_data, r.tables[0].table);
+    EXPECT_DOUBLE_EQ(1.0, r.tables[0].coef);
+    EXPECT_DOUBLE_EQ(0.5, r.logk[logk_25]);
+    EXPECT_DOUBLE_EQ(0.0, r.logk[logk_delta_h]);
+    // A species without a table keeps none; a redefinition without options clears both.
+    EXPECT_TRUE(species_find("CaCO3")->reaction.tables.empty());
+    ASSERT_EQ(1, read_database_text("SOLUTION_SPECIES\nCa+2 + Cl- = CaCl+\n-log_k 1\n"));
+    EXPECT_EQ(nullptr, species_find("CaCl+")->log_k_table_data);
+    EXPECT_FALSE(species_find("CaCl+")->data_range.given);
+}
 
 TEST_F(DatabaseBlocks, OffsetWithoutValueStops) {
     for (const char* input : {"EXCHANGE_SPECIES\nX- = X-\n-offset\n",

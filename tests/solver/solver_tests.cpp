@@ -469,6 +469,43 @@ TEST_F(SolverTest, LogKAtTemperatureFromEnthalpyAndAnalyticalExpression) {
     EXPECT_NEAR(-3.0 + 0.9202, log_k_at(cases[0].logk, t), 1e-4);
 }
 
+// A log K table: within a part the polynomial in T through all of its values, so a cubic
+// through four values is reproduced exactly; outside every part the nearest part goes on.
+TEST_F(SolverTest, LogKTablesInterpolateEachPartOnItsOwn) {
+    // Part 1: log K = 1 + 0.01 t - 1e-4 t^2 + 2e-7 t^3 at 0, 25, 60, 100 C; part 2: the
+    // straight line 4 - 0.01 (t - 100) at 100 and 200 C (another curve than part 1 beyond 100).
+    const auto cubic = [](const double t) {
+        return 1.0 + 0.01 * t - 1e-4 * t * t + 2e-7 * t * t * t;
+    };
+    log_k_table table;
+    table.parts.push_back(log_k_table_part{{0.0, 25.0, 60.0, 100.0},
+                                           {cubic(0.0), cubic(25.0), cubic(60.0), cubic(100.0)}});
+    table.parts.push_back(log_k_table_part{{100.0, 200.0}, {cubic(100.0), cubic(100.0) - 1.0}});
+    struct table_case {
+        double tc;        // degrees C
+        double expected;  // the curve of the part that holds tc, or of the nearest part
+    };
+    const table_case cases[] = {
+        {25.0, cubic(25.0)},         {40.0, cubic(40.0)}, {70.0, cubic(70.0)},
+        {100.0, cubic(100.0)},       {-5.0, cubic(-5.0)}, {150.0, cubic(100.0) - 0.5},
+        {250.0, cubic(100.0) - 1.5},
+    };
+    for (const table_case& c : cases) {
+        SCOPED_TRACE(c.tc);
+        // 1e-12: rounding of the Lagrange sums.
+        expect_close(c.expected, log_k_table_at(table, c.tc), 1e-12, 1e-12);
+    }
+    // One value is a constant.
+    const log_k_table single{{log_k_table_part{{25.0}, {-7.0}}}};
+    EXPECT_DOUBLE_EQ(-7.0, log_k_table_at(single, 300.0));
+    // In a reaction, each table counts with its coefficient, on top of the seven values.
+    const auto shared = std::make_shared<const log_k_table>(table);
+    reaction r;
+    r.logk = {2.0, 0, 0, 0, 0, 0, 0};
+    r.tables = {log_k_table_term{shared, -2.0}, log_k_table_term{shared, 0.5}};
+    expect_close(2.0 - 1.5 * cubic(40.0), reaction_log_k_at(r, 40.0 + 273.15), 1e-12, 1e-12);
+}
+
 TEST_F(SolverTest, UpdateLogKUsesTheAnalyticalExpressionAndNamedExpressions) {
     load(
         "NAMED_EXPRESSIONS\n"

@@ -35,9 +35,11 @@ constexpr double zero_coefficient = 1e-9;
 
 constexpr double kelvin_offset = 273.15;
 
-// Largest difference between the written expression and a grid value that the round trip
-// aims at.
-constexpr double round_trip_tolerance = 0.03;
+// Largest difference between the written log K and a grid value: an entry whose expression
+// misses its grid by more is written with the grid itself. 0.001 is the precision to which
+// log K is quoted; a misfit of 0.006 in Quartz alone moves the pH of a quartz- and
+// feldspar-buffered water at 250 C by 0.016.
+constexpr double round_trip_tolerance = 0.001;
 
 struct expansion {
     linear_sum terms;     // species (data0 names) and coefficients
@@ -1345,13 +1347,55 @@ bool check_written_balance(const database_model& model, std::string& message) {
     return true;
 }
 
-// Fits every expression and records the round trip of the written coefficients.
+// The temperatures an entry's grid covers. The grid has two parts, 0.01 to 100 C at 1.0132 bar
+// and 100 to 300 C at the saturation pressure, which the data's own program interpolates each
+// on its own (its reference outputs use NaB(OH)4, with a value at 25 C alone, at 70 C, and
+// Tridymite, with values to 200 C, at 250 C). An entry takes part in a part where it has at
+// least one value: 25 C alone gives 0 to 100 C. False when it has values in both parts.
+bool data_range(const database_model& model, const log_k_grid& grid, double& low, double& high) {
+    bool lower = false;
+    bool upper = false;
+    for (std::size_t i = 0; i < grid_size; ++i) {
+        if (!is_missing(grid[i])) {
+            lower = lower || model.temperatures[i] <= grid_part_boundary;
+            upper = upper || model.temperatures[i] >= grid_part_boundary;
+        }
+    }
+    if (lower == upper) {
+        return false;
+    }
+    low = lower ? model.llnl_temperatures[0] : grid_part_boundary;
+    high = upper ? model.llnl_temperatures[grid_size - 1] : grid_part_boundary;
+    return true;
+}
+
+// Fits every expression, records the round trip of the written coefficients, and chooses the
+// grid where the expression misses it by more than the tolerance. Entries of data0 with gaps in
+// their grid get their temperature range.
 void fit_all(database_model& model) {
     for (std::vector<database_entry>* list : {&model.species, &model.phases}) {
         for (database_entry& e : *list) {
             fit_entry(model, e, model.worst_round_trip, model.worst_round_trip_entry);
-            if (e.fit.worst_error > round_trip_tolerance) {
-                ++model.counts.over_tolerance;
+            if (e.fit.worst_error > round_trip_tolerance && !e.fixed_expression) {
+                e.table = true;
+                ++model.counts.tables;
+            } else if (e.fit.term_count > 1) {
+                ++model.counts.expressions;
+            }
+            e.has_range =
+                !e.source.empty() && data_range(model, e.log_k, e.range_low, e.range_high);
+            if (e.has_range) {
+                ++model.counts.ranges;
+            }
+        }
+    }
+    model.worst_round_trip = 0.0;
+    model.worst_round_trip_entry.clear();
+    for (const std::vector<database_entry>* list : {&model.species, &model.phases}) {
+        for (const database_entry& e : *list) {
+            if (!e.table && e.fit.worst_error > model.worst_round_trip) {
+                model.worst_round_trip = e.fit.worst_error;
+                model.worst_round_trip_entry = e.name;
             }
         }
     }

@@ -13,6 +13,10 @@ namespace vorlian {
 // Number of temperatures of a data0 log K grid (0.01, 25, 60, 100, 150, 200, 250, 300 C).
 constexpr std::size_t grid_size = 8;
 
+// Temperature at which the data0 grid changes from 1.0132 bar to the pressure of water
+// saturation, degrees C; a grid temperature of both parts (0.01 to 100 C, 100 to 300 C).
+constexpr double grid_part_boundary = 100.0;
+
 // log10 K on the data0 temperature grid; a NaN marks a temperature without data (500 in data0).
 using log_k_grid = std::array<double, grid_size>;
 
@@ -155,7 +159,7 @@ int count_points(const log_k_grid& grid);
 
 // Fits the analytical expression to `grid` at `temperatures_c` (degrees C). The 25 C point is
 // a constraint, so the expression reproduces it to rounding; the other points are fitted by
-// least squares, and where that leaves a point more than 0.03 from its value, by the discrete
+// least squares, and where that leaves a point more than 0.001 from its value, by the discrete
 // minimax (Chebyshev) fit, which minimises the largest difference. Five terms for
 // six or more points; fewer terms for partial grids (A1 A2 A3 A4 for five points, A1 A3 A4
 // for three or four, A1 A3 for two); a grid with only the 25 C value, or a constant one, gives
@@ -197,6 +201,11 @@ struct database_entry {
     log_k_grid log_k{};                 // log K of the reaction as written, on the grid
     log_k_fit fit;                      // the expression written with -analytical_expression
     bool fixed_expression = false;      // the expression is a published one, not a fit
+    bool table = false;                 // the grid is written with -log_k_table instead of the
+                                        // expression, which misses it by more than 0.001
+    bool has_range = false;             // -temperature_range is written: the grid has gaps
+    double range_low = 0.0;             // lowest temperature of the data, degrees C
+    double range_high = 0.0;            // highest temperature of the data, degrees C
     int gamma = gamma_none;             // gamma_kind
     double gamma_a = 0.0;               // hard-core diameter for -llnl_gamma, angstrom
     std::vector<std::string> comments;  // comment lines written above the entry
@@ -215,7 +224,9 @@ struct conversion_counts {
     int dropped_no_25c = 0;         // entries of kept elements without a 25 C value
     int dropped_organic = 0;        // organic entries (and cyanide, thiocyanate, CO(aq))
     int dropped_elemental_gas = 0;  // gases made of one element other than O2, H2, N2
-    int over_tolerance = 0;  // entries whose expression misses a grid value by more than 0.03
+    int tables = 0;                 // entries written with their grid (-log_k_table)
+    int expressions = 0;            // entries written with -analytical_expression
+    int ranges = 0;                 // entries written with -temperature_range
 };
 
 // The converted database, ready to be written.

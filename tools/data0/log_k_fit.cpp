@@ -13,7 +13,7 @@ constexpr double kelvin_offset = 273.15;
 
 // The largest difference from a grid value that the round trip accepts; beyond it the fit
 // minimises the largest difference instead of the sum of squares.
-constexpr double fit_tolerance = 0.03;
+constexpr double fit_tolerance = 0.001;
 
 // Value of term k of the expression at temperature t (kelvin): 1, T, 1/T, log10 T, 1/T^2.
 double basis_value(int k, double t) {

@@ -67,7 +67,8 @@ std::string equation_text(const database_entry& entry, bool phase) {
     return join_side(left) + " = " + join_side(right);
 }
 
-void add_entry(std::string& text, const database_entry& entry, bool phase) {
+void add_entry(std::string& text, const database_model& model, const database_entry& entry,
+               bool phase) {
     for (const std::string& comment : entry.comments) {
         add_comment(text, comment);
     }
@@ -76,13 +77,32 @@ void add_entry(std::string& text, const database_entry& entry, bool phase) {
     }
     add_line(text, (phase ? "    " : "") + equation_text(entry, phase));
     add_line(text, "    -log_k " + format_log_k(entry.fit.log_k_25));
-    if (entry.fit.term_count > 1) {
+    if (entry.table) {
+        // One part for 0.01 to 100 C, one for 100 to 300 C, each interpolated on its own.
+        for (const bool upper : {false, true}) {
+            std::string line = "    -log_k_table";
+            for (std::size_t i = 0; i < grid_size; ++i) {
+                const double t = model.temperatures[i];
+                if (!is_missing(entry.log_k[i]) &&
+                    (upper ? t >= grid_part_boundary : t <= grid_part_boundary)) {
+                    line += " " + format_number(t, 6) + " " + format_log_k(entry.log_k[i]);
+                }
+            }
+            if (line.size() > std::string("    -log_k_table").size()) {
+                add_line(text, line);
+            }
+        }
+    } else if (entry.fit.term_count > 1) {
         std::string line = "    -analytical_expression";
         for (const double a : entry.fit.a) {
             line += ' ';
             line += format_coefficient(a);
         }
         add_line(text, line);
+    }
+    if (entry.has_range) {
+        add_line(text, "    -temperature_range " + format_number(entry.range_low, 6) + " " +
+                           format_number(entry.range_high, 6));
     }
     if (entry.gamma == gamma_llnl) {
         add_line(text, "    -llnl_gamma " + format_number(entry.gamma_a, 6));
@@ -186,6 +206,19 @@ void add_header(std::string& text, const database_model& model) {
                        model.temperature_min, model.temperature_max),
         "  150, 200, 250 and 300 C at the pressure of water saturation. The b-dot tables end",
         "  there, so a calculation outside the range stops.",
+        "  The grid has two parts, 0.01 to 100 C at 1.0132 bar and 100 to 300 C at the",
+        "  saturation pressure, which the data's own program interpolates each on its own.",
+        "  An entry takes part in each part where it has at least one value, so that one with",
+        "  data at 25 C alone (Fe(OH)3, NaSO4-, the Al-F complexes, most trace-metal",
+        format_message(
+            "  complexes: %d entries) holds from 0 to 100 C and is left out above 100 C,",
+            n.ranges),
+        "  while one whose data end at 200 C (MgSO4) holds to 300 C. These entries carry",
+        "  -temperature_range low high (degrees C); the model leaves an entry out at a",
+        "  temperature outside its range and says so once per calculation in the log file,",
+        "  and a phase left out is not in the saturation-index list. Entries without the",
+        "  option hold at every temperature, as do the exchange and surface constants, which",
+        "  are given at 25 C and used at all temperatures.",
         "",
         "ACTIVITY MODEL: the b-dot equation of the data, log gamma = -A z^2 sqrt(I)/(1 + a B",
         "  sqrt(I)) + bdot I, with A, B and bdot interpolated in the LLNL_AQUEOUS_MODEL_PARAMETERS",
@@ -200,20 +233,29 @@ void add_header(std::string& text, const database_model& model) {
         "  (-co2_llnl_gamma).",
         "  Exchange species use the b-dot equation with the diameter of their cation.",
         "",
-        "LOG K: every entry has -log_k at 25 C for readers; entries with data at other",
-        "  temperatures also have -analytical_expression A1 A2 A3 A4 A5, log K = A1 + A2 T +",
-        "  A3/T + A4 log10(T) + A5/T^2 (T in kelvin), which then defines log K at all",
-        "  temperatures. It is fitted by least squares to the data0 grid of the reaction as",
-        "  written, with the 25 C value held exactly; five terms for six or more grid values,",
-        "  fewer for partial grids (A1 A2 A3 A4 for five, A1 A3 A4 for three or four, A1 A3 for",
-        "  two). Where least squares misses a grid value by more than 0.03, the minimax fit",
-        "  (smallest largest difference, 25 C still exact) is written instead. For",
-        format_message("  %d entries, mostly large silicates and uranium halides, even that misses "
-                       "a grid",
-                       n.over_tolerance),
-        "  value by more than 0.03: no expression of this form does better for their grids.",
-        format_message("  The largest difference is %.4f (%s).", model.worst_round_trip,
-                       model.worst_round_trip_entry.c_str()),
+        "LOG K: every entry has -log_k at 25 C for readers. An entry with data at other",
+        "  temperatures has either -analytical_expression A1 A2 A3 A4 A5, log K = A1 + A2 T +",
+        "  A3/T + A4 log10(T) + A5/T^2 (T in kelvin), or its grid, -log_k_table T1 logK1 T2",
+        "  logK2 ... (degrees C); either then defines log K at all temperatures in place of",
+        "  -log_k. The expression is fitted by least squares to the data0 grid of the reaction",
+        "  as written, with the 25 C value held exactly (five terms for six or more grid",
+        "  values, fewer for partial grids), or by the minimax fit where least squares misses a",
+        "  grid value by more than 0.001. It is written only where it reproduces every grid",
+        "  value within 0.001, the precision to which log K is quoted:",
+        format_message("  %d entries. The other %d with data at more than one grid temperature "
+                       "are",
+                       n.expressions, n.tables),
+        "  written with their grid, in two -log_k_table lines: 0.01 to 100 C and 100 to 300 C.",
+        "  log K at a temperature is the polynomial in T through every value of the part that",
+        "  holds it (a cubic through 0.01, 25, 60 and 100 C, a quartic through 100 to 300 C),",
+        "  or of the nearer part beyond them (values to 200 C: the quadratic through 100, 150",
+        "  and 200 C), as the data's own program interpolates the grid; with it the reference",
+        "  speciation at 250 C (henleyph) is reproduced to five digits. A misfit of 0.006 in the",
+        "  log K of Quartz alone moves its pH by 0.016, which is why expressions that miss by up",
+        "  to 0.01, or 0.2 (Antigorite), are not used.",
+        format_message("  The largest difference of a written expression from its grid is %.4f "
+                       "(%s).",
+                       model.worst_round_trip, model.worst_round_trip_entry.c_str()),
         "",
         format_message("CONTENTS: %d elements (with E and Alkalinity), %d master species "
                        "lines,",
@@ -344,13 +386,13 @@ std::string write_database(const database_model& model) {
 
     add_line(text, "SOLUTION_SPECIES");
     for (const database_entry& e : model.species) {
-        add_entry(text, e, false);
+        add_entry(text, model, e, false);
     }
     add_line(text, "");
 
     add_line(text, "PHASES");
     for (const database_entry& e : model.phases) {
-        add_entry(text, e, true);
+        add_entry(text, model, e, true);
     }
     add_line(text, "");
 
@@ -360,7 +402,7 @@ std::string write_database(const database_model& model) {
     }
     add_line(text, "EXCHANGE_SPECIES");
     for (const database_entry& e : model.exchange_species) {
-        add_entry(text, e, false);
+        add_entry(text, model, e, false);
     }
     add_line(text, "");
 
@@ -370,7 +412,7 @@ std::string write_database(const database_model& model) {
     }
     add_line(text, "SURFACE_SPECIES");
     for (const database_entry& e : model.surface_species) {
-        add_entry(text, e, false);
+        add_entry(text, model, e, false);
     }
     add_line(text, "");
     add_line(text, "END");

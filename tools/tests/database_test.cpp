@@ -70,12 +70,17 @@ const data0_entry& data0(const std::string& name) {
 
 // An entry as read back from the written text.
 struct written_entry {
-    std::string block;                  // keyword of the block
-    std::string name;                   // species defined, or phase name
-    std::string equation;               // the equation line, trimmed
-    double log_k = 0.0;                 // -log_k
-    bool has_expression = false;        // -analytical_expression given
-    std::array<double, 5> a{};          // its coefficients
+    std::string block;                // keyword of the block
+    std::string name;                 // species defined, or phase name
+    std::string equation;             // the equation line, trimmed
+    double log_k = 0.0;               // -log_k
+    bool has_expression = false;      // -analytical_expression given
+    std::array<double, 5> a{};        // its coefficients
+    std::vector<double> table_t;      // -log_k_table temperatures, degrees C
+    std::vector<double> table_log_k;  // -log_k_table values
+    bool has_range = false;           // -temperature_range given
+    double range_low = 0.0;           // its values, degrees C
+    double range_high = 0.0;
     std::string gamma;                  // "llnl", "co2" or ""
     double gamma_a = 0.0;               // -llnl_gamma value
     std::vector<std::string> comments;  // comment lines just above the entry
@@ -154,6 +159,15 @@ std::map<std::string, written_entry> read_written(const std::string& text) {
                 for (std::size_t k = 0; k < 5; ++k) {
                     current->a[k] = std::strtod(words.at(k + 1).c_str(), nullptr);
                 }
+            } else if (words[0] == "-log_k_table") {
+                for (std::size_t k = 1; k + 1 < words.size(); k += 2) {
+                    current->table_t.push_back(std::strtod(words[k].c_str(), nullptr));
+                    current->table_log_k.push_back(std::strtod(words[k + 1].c_str(), nullptr));
+                }
+            } else if (words[0] == "-temperature_range") {
+                current->has_range = true;
+                current->range_low = std::strtod(words.at(1).c_str(), nullptr);
+                current->range_high = std::strtod(words.at(2).c_str(), nullptr);
             } else if (words[0] == "-llnl_gamma") {
                 current->gamma = "llnl";
                 current->gamma_a = std::strtod(words.at(1).c_str(), nullptr);
@@ -195,8 +209,18 @@ const written_entry* find_written(const std::string& block, const std::string& n
     return found == written().end() ? nullptr : &found->second;
 }
 
-// log K of a written entry at a temperature, as the program computes it.
+// log K of a written entry at a temperature, as the program computes it; an entry written with
+// its grid is read at the grid temperatures only.
 double written_log_k(const written_entry& e, double temperature_c) {
+    if (!e.table_t.empty()) {
+        for (std::size_t i = 0; i < e.table_t.size(); ++i) {
+            if (std::fabs(e.table_t[i] - temperature_c) < 1e-9) {
+                return e.table_log_k[i];
+            }
+        }
+        ADD_FAILURE() << e.name << " has no table value at " << temperature_c << " C";
+        return NAN;
+    }
     if (!e.has_expression) {
         return e.log_k;
     }
@@ -374,69 +398,93 @@ TEST_F(DefaultDatabase, GivesEverySpeciesWithElectronsAValenceStateOfItsOwn) {
     EXPECT_EQ("SO2 = SO2", find_written("PHASES", "SO2(g)")->equation);
 }
 
-// True when the residuals of an expression level out on at least `needed` points with signs
-// that alternate in temperature order once the sign of (T - 25 C) is taken out: by the
-// alternation theorem no expression of the same terms holding the 25 C value does better.
-bool is_minimax(const std::vector<double>& residuals, const std::vector<double>& temperatures,
-                double worst, int needed) {
-    int levelled = 0;
-    double last = 0.0;
-    for (std::size_t i = 0; i < residuals.size(); ++i) {
-        // Rounding of the written 12-digit coefficients moves a residual by about 1e-9.
-        if (std::fabs(std::fabs(residuals[i]) - worst) > 1e-6) {
-            continue;
-        }
-        const double sign =
-            (residuals[i] > 0.0 ? 1.0 : -1.0) * (temperatures[i] < 25.0 ? -1.0 : 1.0);
-        if (sign == last) {
-            return false;
-        }
-        last = sign;
-        ++levelled;
-    }
-    return levelled >= needed;
-}
-
-TEST_F(DefaultDatabase, EveryExpressionReproducesItsGrid) {
+// Every written entry gives log K within 0.001 of its data0 grid at every grid temperature with
+// data (0.01 is the requirement; the converter writes the grid itself wherever its expression
+// misses by more than 0.001), and an entry written with its grid lists exactly those values,
+// in two parts.
+TEST_F(DefaultDatabase, EveryEntryReproducesItsGrid) {
     const database_model& model = converted().model;
     double worst = 0.0;
-    int over = 0;
+    int tables = 0;
     for (const auto* list : {&model.species, &model.phases}) {
         for (const database_entry& entry : *list) {
             const std::string block = list == &model.species ? "SOLUTION_SPECIES" : "PHASES";
             const written_entry* e = find_written(block, entry.name);
             ASSERT_NE(nullptr, e) << entry.name;
             SCOPED_TRACE(entry.name);
-            std::vector<double> residuals;
-            std::vector<double> temperatures;
-            double largest = 0.0;
+            std::size_t points = 0;
             for (std::size_t i = 0; i < grid_size; ++i) {
                 if (is_missing(entry.log_k[i])) {
                     continue;
                 }
+                ++points;
                 const double tc = model.temperatures[i];
-                const double r = written_log_k(*e, tc) - entry.log_k[i];
-                if (i == 1) {
-                    // 25 C is held by the fit; 1e-4 is the round-trip requirement.
-                    EXPECT_LT(std::fabs(r), 1e-4);
-                    continue;
+                const double r = std::fabs(written_log_k(*e, tc) - entry.log_k[i]);
+                // 25 C is held by the fit and the table; 1e-4 is the round-trip requirement.
+                EXPECT_LE(r, i == 1 ? 1e-4 : 1e-3 + 1e-9) << tc;
+                if (e->table_t.empty()) {
+                    worst = std::max(worst, r);
                 }
-                residuals.push_back(r);
-                temperatures.push_back(tc);
-                largest = std::max(largest, std::fabs(r));
             }
-            worst = std::max(worst, largest);
-            if (largest > 0.03) {
-                ++over;
-                // Only where no expression of the form can do better.
-                EXPECT_TRUE(is_minimax(residuals, temperatures, largest, entry.fit.term_count))
-                    << "largest difference " << largest;
+            if (!e->table_t.empty()) {
+                ++tables;
+                // Two parts, 0.01 to 100 C and 100 to 300 C, which both hold the 100 C value.
+                const bool both_parts =
+                    !is_missing(entry.log_k[3]) &&
+                    (!is_missing(entry.log_k[2]) || !is_missing(entry.log_k[1]));
+                EXPECT_EQ(points + (both_parts ? 1 : 0), e->table_t.size());
+                EXPECT_FALSE(e->has_expression);
             }
         }
     }
-    RecordProperty("worst_round_trip", std::to_string(worst));
-    RecordProperty("entries_over_0_03", std::to_string(over));
+    RecordProperty("worst_expression_round_trip", std::to_string(worst));
+    RecordProperty("entries_with_tables", std::to_string(tables));
+    EXPECT_EQ(model.counts.tables, tables);
     EXPECT_NEAR(model.worst_round_trip, worst, 1e-9);
+    // The entry that no expression could follow: Antigorite missed by 0.20.
+    EXPECT_FALSE(find_written("PHASES", "Antigorite")->table_t.empty());
+}
+
+// Entries with data in one part of the grid only (0.01 to 100 C, or 100 to 300 C) carry that
+// part as their temperature range; the others hold everywhere.
+TEST_F(DefaultDatabase, WritesTheTemperatureRangeOfPartialGrids) {
+    struct range_case {
+        const char* block;
+        const char* name;
+        bool has_range;
+        double low;   // degrees C
+        double high;  // degrees C
+    };
+    const range_case cases[] = {
+        // data0 values at 25 C only.
+        {"SOLUTION_SPECIES", "Fe(OH)3", true, 0.0, 100.0},
+        {"SOLUTION_SPECIES", "NaSO4-", true, 0.0, 100.0},
+        {"SOLUTION_SPECIES", "AlF2+", true, 0.0, 100.0},
+        {"SOLUTION_SPECIES", "Al13O4(OH)24+7", true, 0.0, 100.0},
+        {"PHASES", "Manganite", true, 0.0, 100.0},
+        // Values from 0.01 to 200 C reach into the upper part: no range.
+        {"SOLUTION_SPECIES", "MgSO4", false, 0.0, 0.0},
+        {"PHASES", "Tridymite", false, 0.0, 0.0},
+        // Complete grids.
+        {"SOLUTION_SPECIES", "CO2", false, 0.0, 0.0},
+        {"PHASES", "Calcite", false, 0.0, 0.0},
+        // Master species hold everywhere, and so do the published exchange and surface
+        // constants, given at 25 C.
+        {"SOLUTION_SPECIES", "Fe+3", false, 0.0, 0.0},
+        {"EXCHANGE_SPECIES", "CaX2", false, 0.0, 0.0},
+        {"SURFACE_SPECIES", "Hfo_wOH2+", false, 0.0, 0.0},
+    };
+    for (const range_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const written_entry* e = find_written(c.block, c.name);
+        ASSERT_NE(nullptr, e);
+        EXPECT_EQ(c.has_range, e->has_range);
+        if (c.has_range) {
+            EXPECT_DOUBLE_EQ(c.low, e->range_low);
+            EXPECT_DOUBLE_EQ(c.high, e->range_high);
+        }
+    }
+    EXPECT_EQ(381, converted().model.counts.ranges);
 }
 
 // Composition and charge of a species name; e- has charge -1 and no elements.
