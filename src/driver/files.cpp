@@ -1,6 +1,9 @@
 // Naming and opening the input, output, log and database files.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <sys/stat.h>
 
 #include "driver/driver.h"
 #include "messages/messages.h"
@@ -29,6 +32,19 @@ bool read_console_line(std::string& text) {
     return any;
 }
 
+// Why `name` could not be opened, as a message of its own; `error_number` is errno after the
+// failed fopen. A directory opens as a stream on some systems, so it is told apart.
+std::string open_failure_reason(const std::string& name, const int error_number) {
+    struct stat info {};
+    if (!name.empty() && ::stat(name.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+        return format_message("%s is a directory, not a file.", name.c_str());
+    }
+    if (error_number == 0) {
+        return format_message("%s cannot be opened.", name.c_str());
+    }
+    return format_message("%s: %s.", name.c_str(), std::strerror(error_number));
+}
+
 }  // namespace
 
 FILE* open_named_file(const char* prompt, std::string& name, const char* mode, bool batch) {
@@ -37,6 +53,7 @@ FILE* open_named_file(const char* prompt, std::string& name, const char* mode, b
     // The text of the last failed attempt; it becomes the stopping error when nobody is left
     // to answer the prompt.
     std::string failure;
+    std::string failure_reason;  // why that attempt failed, a message of its own
     for (;;) {
         // Every attempt starts from the same default; a name that failed does not replace it.
         std::string chosen = name;
@@ -52,6 +69,9 @@ FILE* open_named_file(const char* prompt, std::string& name, const char* mode, b
                 if (failure.empty()) {
                     failure = format_message(failure_format, name.c_str());
                 }
+                if (!failure_reason.empty()) {
+                    report_error(failure_reason);
+                }
                 report_error(failure, true);
             }
             if (!answer.empty()) {
@@ -60,8 +80,17 @@ FILE* open_named_file(const char* prompt, std::string& name, const char* mode, b
         }
         // A file the run reads is never opened for writing: truncating it would destroy it.
         const char* const read_role = reading ? nullptr : kept_file_role(chosen);
+        errno = 0;
         FILE* stream =
             chosen.empty() || read_role != nullptr ? nullptr : std::fopen(chosen.c_str(), mode);
+        const int error_number = errno;
+        // A directory opens for reading here but reads as an error later; it is refused now,
+        // with its name.
+        struct stat info {};
+        if (stream != nullptr && ::fstat(fileno(stream), &info) == 0 && S_ISDIR(info.st_mode)) {
+            std::fclose(stream);
+            stream = nullptr;
+        }
         if (stream != nullptr) {
             name = chosen;
             return stream;
@@ -70,10 +99,18 @@ FILE* open_named_file(const char* prompt, std::string& name, const char* mode, b
                       ? format_message("File %s is the %s file of this run; it is not overwritten.",
                                        chosen.c_str(), read_role)
                       : format_message(failure_format, chosen.c_str());
+        failure_reason =
+            read_role != nullptr ? std::string() : open_failure_reason(chosen, error_number);
         if (std::feof(stdin)) {
+            if (!failure_reason.empty()) {
+                report_error(failure_reason);
+            }
             report_error(failure, true);
         }
         if (screen != nullptr) {
+            if (!failure_reason.empty()) {
+                std::fprintf(screen, "\nERROR: %s", failure_reason.c_str());
+            }
             std::fprintf(screen, "\nERROR: %s\n", failure.c_str());
             std::fflush(screen);
         }

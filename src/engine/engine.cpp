@@ -3,6 +3,7 @@
 // selected-output table in memory.
 #include "engine/engine.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -511,6 +512,9 @@ run_result run_input_stream(engine& e, FILE* stream, const std::string& name,
     }
     input_file = stream;
     start_input_file(stream, name);
+    if (e.options.count_limit > 0) {
+        input_count_limit = std::min(e.options.count_limit, max_input_count);
+    }
     try {
         run_simulation_loop();
     } catch (const stop_run&) {

@@ -74,6 +74,10 @@ struct engine_options {
     bool default_selected_file = false;  // a SELECTED_OUTPUT block without -file writes
                                          // "selected.out" as the console does; false = the
                                          // table only, no file
+    int count_limit = 0;  // above 0: the largest count a run's input may ask for (cells, shifts,
+                          // steps, numbers of a range) instead of the program's
+                          // max_input_count; a caller that runs untrusted input keeps each run
+                          // small with it (the fuzz harness does)
 };
 
 // Streams owned by the caller for one load or run (the console program uses them); a null

@@ -6,6 +6,7 @@
 
 #include "messages/messages.h"
 #include "solver/internal.h"
+#include "support/support.h"
 
 namespace vorlian {
 
@@ -38,6 +39,11 @@ void compute_llnl_terms(const double mu) {
     // Written as a negated range test so that a temperature that is not a number also stops
     // instead of selecting no table row.
     if (!(calc_tc >= t.front() && calc_tc <= t.back())) {
+        // Extrapolating the tables would give activity coefficients with no basis at all.
+        report_error(
+            format_message("Temperature %g C is outside the database's temperature "
+                           "tables, %g to %g C.",
+                           calc_tc, t.front(), t.back()));
         report_error("Temperature out of range of LLNL_AQUEOUS_MODEL parameters", true);
     }
     // i2 is the first table temperature at or above calc_tc; i1 is the same row when the

@@ -443,6 +443,36 @@ TEST_F(Program, MissingInputWithStandardInputAtItsEndStops) {
     EXPECT_EQ("Name of input file?\nDefault: missing.in\n", run.stdout_text);
 }
 
+// A folder or a missing file given as the database is named with what is wrong with it,
+// before the fixed "Can't open file" line; a folder must not be read as an empty file.
+TEST_F(Program, AFolderOrMissingDatabaseIsNamedAsSuch) {
+    write_file(path("in.dat"), "SOLUTION 1\nEND\n");
+    ASSERT_EQ(0, mkdir(path("folder").c_str(), 0700));
+    struct name_case {
+        std::vector<std::string> args;
+        const char* reason;
+        const char* failure;
+    };
+    const name_case cases[] = {
+        {{"in.dat", "out.txt", "folder"},
+         "ERROR: folder is a directory, not a file.\n",
+         "ERROR: Can't open file, folder.\n"},
+        {{"in.dat", "out.txt", "nothing.dat"},
+         "ERROR: nothing.dat: No such file or directory.\n",
+         "ERROR: Can't open file, nothing.dat.\n"},
+    };
+    for (const name_case& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + c.args[2]);
+        const child_run run = run_program_in(dir, c.args, "", {}, 10.0);
+        ASSERT_FALSE(run.timed_out);
+        EXPECT_EQ(1, run.exit_code);
+        const std::size_t reason = run.stderr_text.find(c.reason);
+        ASSERT_NE(std::string::npos, reason) << run.stderr_text;
+        EXPECT_LT(reason, run.stderr_text.find(c.failure)) << run.stderr_text;
+        EXPECT_EQ(std::string::npos, run.stderr_text.find("Reading")) << run.stderr_text;
+    }
+}
+
 TEST_F(Program, NoArgumentsAndNoAnswersStop) {
     const child_run run = run_program_in(dir, {}, "", {}, 10.0);
     ASSERT_FALSE(run.timed_out);
@@ -487,7 +517,10 @@ TEST_F(Program, MissingDatabaseStopsWithTheMessageInTheOutputFile) {
     ASSERT_FALSE(run.timed_out);
     EXPECT_EQ(1, run.exit_code);
     EXPECT_EQ("Name of database file?\nDefault: nodb.dat\n", run.stdout_text);
-    EXPECT_EQ("ERROR: Can't open file, nodb.dat.\nStopping.\n", file("out.txt"));
+    EXPECT_EQ(
+        "ERROR: nodb.dat: No such file or directory.\nERROR: Can't open file, nodb.dat.\n"
+        "Stopping.\n",
+        file("out.txt"));
 }
 
 TEST_F(Program, DatabaseKeywordOverridesTheCommandLine) {
@@ -535,15 +568,17 @@ TEST_F(Program, FourthArgumentThatCannotBeCreatedStops) {
     EXPECT_FALSE(file_exists(path("out.txt")));
 }
 
-TEST_F(Program, UnreadableInputIsAStoppingError) {
-    // A directory opens for reading, but reading it fails.
+TEST_F(Program, AFolderAsInputIsAStoppingErrorBeforeAnythingIsRead) {
+    // A directory opens for reading on this system; reading it would fail later with a
+    // message about fgetc that names neither the file nor the problem.
     ASSERT_EQ(0, mkdir(path("folder").c_str(), 0755));
     const child_run run = run_program_in(dir, {"folder", "out.txt", "db.dat"}, "", {}, 10.0);
     ASSERT_FALSE(run.timed_out);
     EXPECT_EQ(1, run.exit_code);
-    // The input is read (for a DATABASE keyword) before the output is opened, so that no
-    // output name can destroy the database: the error reaches the console only.
-    EXPECT_NE(std::string::npos, run.stderr_text.find("ERROR: fgetc returned an error.\n"));
+    EXPECT_NE(std::string::npos, run.stderr_text.find("ERROR: folder is a directory, not a file.\n"
+                                                      "ERROR: Can't open file, folder.\n"))
+        << run.stderr_text;
+    EXPECT_FALSE(file_exists(path("out.txt")));
 }
 
 // Random bytes, keyword soup and very long lines: every run ends by itself with exit code 0
