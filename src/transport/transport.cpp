@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "chemistry/chemistry.h"
+#include "input/input.h"
 #include "messages/messages.h"
 #include "output/output.h"
 #include "reactions/reactions.h"
@@ -413,7 +414,18 @@ void mixing_factors(column& col) {
     if (largest <= 0.0) {
         col.runs = 0;
     } else {
-        col.runs = static_cast<int>(std::floor((constant ? 4.5 : 3.0) * largest)) + 1;
+        const double runs = std::floor((constant ? 4.5 : 3.0) * largest) + 1.0;
+        // Zero lengths or extreme dispersivities, diffusion coefficients and time steps ask
+        // for an endless number of mixes (or one that is not a number at all).
+        if (!(runs <= input_count_limit)) {
+            report_error(
+                format_message("Dispersion and diffusion need %g mixing runs per shift, more "
+                               "than %d: check -lengths, -dispersivities, -diffc and "
+                               "-time_step.",
+                               runs, input_count_limit),
+                true);
+        }
+        col.runs = static_cast<int>(runs);
         if (ishift != 0 && constant) {
             col.runs = std::max(col.runs, 2);
         }

@@ -1,6 +1,7 @@
 // The ADVECTION and TRANSPORT blocks: column parameters, cell lengths and dispersivities, the
 // cells to print and to write to selected output, and the dump file settings.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
@@ -90,7 +91,8 @@ bool read_real(const std::string& text, std::size_t& pos, double& value) {
     }
     char* end = nullptr;
     const double v = std::strtod(word.c_str(), &end);
-    if (end == word.c_str() || *end != '\0') {
+    // No column quantity can be infinite or undefined ("inf", "nan", 1e999).
+    if (end == word.c_str() || *end != '\0' || !std::isfinite(v)) {
         pos = before;
         return false;
     }
@@ -107,7 +109,7 @@ bool read_repeated_reals(const std::string& text, std::size_t& pos, std::vector<
         char* end = nullptr;
         if (star == std::string::npos) {
             const double v = std::strtod(word.c_str(), &end);
-            if (end == word.c_str() || *end != '\0') {
+            if (end == word.c_str() || *end != '\0' || !std::isfinite(v)) {
                 return false;
             }
             if (static_cast<long long>(list.size()) >= input_count_limit) {
@@ -133,7 +135,7 @@ bool read_repeated_reals(const std::string& text, std::size_t& pos, std::vector<
             return false;
         }
         const double v = std::strtod(value_text.c_str(), &end);
-        if (value_text.empty() || end == value_text.c_str() || *end != '\0') {
+        if (value_text.empty() || end == value_text.c_str() || *end != '\0' || !std::isfinite(v)) {
             return false;
         }
         list.insert(list.end(), static_cast<std::size_t>(count), v);
@@ -745,6 +747,16 @@ int read_transport_block() {
         }
     }
 
+    // A cell of no length, or a negative one, makes every mixing factor infinite or not a
+    // number; a negative dispersivity would unmix.
+    if (std::any_of(lengths.begin(), lengths.end(), [](const double v) { return !(v > 0.0); })) {
+        ++input_error_count;
+        report_error("Cell lengths must be greater than zero.");
+    }
+    if (std::any_of(disps.begin(), disps.end(), [](const double v) { return !(v >= 0.0); })) {
+        ++input_error_count;
+        report_error("Dispersivities must not be negative.");
+    }
     // 1. The number of cells: the largest of -cells and the lists.
     int n = std::max(cells_read, 1);
     if (static_cast<int>(lengths.size()) > n) {
