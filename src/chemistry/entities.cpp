@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "chemistry/chemistry.h"
@@ -141,21 +142,41 @@ bool duplicate_number(entity_table<T>& table, const int old_number, const int ne
     return true;
 }
 
-// Range expansion: the record keeps its own number and copies go to every further number.
-// The numbers are read before any duplicate, since copies land in the same table.
+// Range expansion: the record keeps its own number and copies go to every further number,
+// replacing records of those numbers in place. The numbers present are indexed once and the
+// table is sorted at most once, so a range of k numbers costs time proportional to k plus the
+// table's size (copying one number at a time would search and re-sort for each).
 template <typename T>
-bool expand_range(T& rec, bool (*duplicate)(int, int)) {
+bool expand_range(entity_table<T>& table, T& rec, void (*copy)(const T&, T&, int)) {
     const int first = rec.user_number;
     const int last = rec.user_number_end;
     rec.user_number_end = first;
-    bool ok = true;
+    if (last <= first) {
+        return true;
+    }
+    std::unordered_map<int, T*> present;
+    for (const std::unique_ptr<T>& r : table) {
+        present.try_emplace(r->user_number, r.get());
+    }
+    const int last_number_before = table.back()->user_number;
+    bool appended_before_last = false;
     // long long so that a range ending at INT_MAX cannot overflow the loop counter.
     for (long long n = static_cast<long long>(first) + 1; n <= last; ++n) {
-        if (!duplicate(first, static_cast<int>(n))) {
-            ok = false;
+        const int number = static_cast<int>(n);
+        const auto it = present.find(number);
+        if (it != present.end()) {
+            copy(rec, *it->second, number);
+            continue;
         }
+        // Records never move, so `rec` stays valid while the table grows.
+        table.push_back(std::make_unique<T>());
+        copy(rec, *table.back(), number);
+        appended_before_last = appended_before_last || number < last_number_before;
     }
-    return ok;
+    if (appended_before_last) {
+        sort_table(table);
+    }
+    return true;
 }
 
 template <typename T>
@@ -294,7 +315,7 @@ bool solution_duplicate(const int old_number, const int new_number) {
                             true);
 }
 bool solution_expand_range(solution& rec) {
-    return expand_range(rec, solution_duplicate);
+    return expand_range(solutions, rec, solution_copy);
 }
 bool solution_delete(const int n) {
     return delete_number(solutions, n);
@@ -317,7 +338,7 @@ bool exchange_duplicate(const int old_number, const int new_number) {
                             false);
 }
 bool exchange_expand_range(exchange& rec) {
-    return expand_range(rec, exchange_duplicate);
+    return expand_range(exchangers, rec, exchange_copy);
 }
 bool exchange_delete(const int n) {
     return delete_number(exchangers, n);
@@ -340,7 +361,7 @@ bool surface_duplicate(const int old_number, const int new_number) {
                             false);
 }
 bool surface_expand_range(surface& rec) {
-    return expand_range(rec, surface_duplicate);
+    return expand_range(surfaces, rec, surface_copy);
 }
 bool surface_delete(const int n) {
     return delete_number(surfaces, n);
@@ -365,7 +386,7 @@ bool pp_assemblage_duplicate(const int old_number, const int new_number) {
                             pp_assemblage_not_found, false);
 }
 bool pp_assemblage_expand_range(pp_assemblage& rec) {
-    return expand_range(rec, pp_assemblage_duplicate);
+    return expand_range(pp_assemblages, rec, pp_assemblage_copy);
 }
 bool pp_assemblage_delete(const int n) {
     return delete_number(pp_assemblages, n);
@@ -388,7 +409,7 @@ bool gas_phase_duplicate(const int old_number, const int new_number) {
                             false);
 }
 bool gas_phase_expand_range(gas_phase& rec) {
-    return expand_range(rec, gas_phase_duplicate);
+    return expand_range(gas_phases, rec, gas_phase_copy);
 }
 bool gas_phase_delete(const int n) {
     return delete_number(gas_phases, n);
@@ -413,7 +434,7 @@ bool s_s_assemblage_duplicate(const int old_number, const int new_number) {
                             s_s_assemblage_not_found, false);
 }
 bool s_s_assemblage_expand_range(s_s_assemblage& rec) {
-    return expand_range(rec, s_s_assemblage_duplicate);
+    return expand_range(s_s_assemblages, rec, s_s_assemblage_copy);
 }
 bool s_s_assemblage_delete(const int n) {
     return delete_number(s_s_assemblages, n);
@@ -436,7 +457,7 @@ bool kinetics_duplicate(const int old_number, const int new_number) {
                             kinetics_not_found, false);
 }
 bool kinetics_expand_range(kinetics& rec) {
-    return expand_range(rec, kinetics_duplicate);
+    return expand_range(kinetics_sets, rec, kinetics_copy);
 }
 bool kinetics_delete(const int n) {
     return delete_number(kinetics_sets, n);
@@ -480,7 +501,7 @@ bool irreversible_reaction_duplicate(const int old_number, const int new_number)
                             irreversible_reaction_copy, irreversible_reaction_not_found, false);
 }
 bool irreversible_reaction_expand_range(irreversible_reaction& rec) {
-    return expand_range(rec, irreversible_reaction_duplicate);
+    return expand_range(irreversible_reactions, rec, irreversible_reaction_copy);
 }
 bool irreversible_reaction_delete(const int n) {
     return delete_number(irreversible_reactions, n);
@@ -505,7 +526,7 @@ bool temperature_duplicate(const int old_number, const int new_number) {
                             temperature_not_found, false);
 }
 bool temperature_expand_range(temperature& rec) {
-    return expand_range(rec, temperature_duplicate);
+    return expand_range(reaction_temperatures, rec, temperature_copy);
 }
 bool temperature_delete(const int n) {
     return delete_number(reaction_temperatures, n);

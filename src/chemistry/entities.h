@@ -424,9 +424,11 @@ void init_entities();
 //   old number reports the not-found message and counts an input error (false); for
 //   solutions it is a stopping error.
 // bool X_expand_range(rec): turns a record standing for user_number..user_number_end into one
-//   record per number: user_number_end becomes user_number and the record is duplicated to
-//   each further number in ascending order. Returns false when a duplicate failed. The record
-//   must be in its table; `rec` stays valid. Mixes are never expanded and have none.
+//   record per number: user_number_end becomes user_number and the record is copied to
+//   each further number (in place where that number exists, else appended; the table is
+//   sorted once when a new number lies below the last one), in time proportional to the
+//   range plus the table. Returns true (the record is its own source). The record must be in
+//   its table; `rec` stays valid. Mixes are never expanded and have none.
 // bool X_delete(n): removes the record of number n from its table; false when there is none.
 //   Every pointer to it (USE selections, working references) becomes invalid: the caller
 //   must clear them.
