@@ -32,8 +32,8 @@ bool read_console_line(std::string& text) {
     return any;
 }
 
-// Why `name` could not be opened, as a message of its own; `error_number` is errno after the
-// failed fopen. A directory opens as a stream on some systems, so it is told apart.
+// Why `name` could not be opened, for the line under the failure message; `error_number` is errno
+// after the failed fopen. A directory opens as a stream on some systems, so it is told apart.
 std::string open_failure_reason(const std::string& name, const int error_number) {
     struct stat info {};
     if (!name.empty() && ::stat(name.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
@@ -53,7 +53,6 @@ FILE* open_named_file(const char* prompt, std::string& name, const char* mode, b
     // The text of the last failed attempt; it becomes the stopping error when nobody is left
     // to answer the prompt.
     std::string failure;
-    std::string failure_reason;  // why that attempt failed, a message of its own
     for (;;) {
         // Every attempt starts from the same default; a name that failed does not replace it.
         std::string chosen = name;
@@ -68,9 +67,6 @@ FILE* open_named_file(const char* prompt, std::string& name, const char* mode, b
                 // Standard input has ended (a pipe, no terminal): asking again would never end.
                 if (failure.empty()) {
                     failure = format_message(failure_format, name.c_str());
-                }
-                if (!failure_reason.empty()) {
-                    report_error(failure_reason);
                 }
                 report_error(failure, true);
             }
@@ -99,18 +95,15 @@ FILE* open_named_file(const char* prompt, std::string& name, const char* mode, b
                       ? format_message("File %s is the %s file of this run; it is not overwritten.",
                                        chosen.c_str(), read_role)
                       : format_message(failure_format, chosen.c_str());
-        failure_reason =
-            read_role != nullptr ? std::string() : open_failure_reason(chosen, error_number);
+        // Why, on a line of its own under the message: a folder, a missing file, no
+        // permission.
+        if (read_role == nullptr) {
+            failure += "\n\t" + open_failure_reason(chosen, error_number);
+        }
         if (std::feof(stdin)) {
-            if (!failure_reason.empty()) {
-                report_error(failure_reason);
-            }
             report_error(failure, true);
         }
         if (screen != nullptr) {
-            if (!failure_reason.empty()) {
-                std::fprintf(screen, "\nERROR: %s", failure_reason.c_str());
-            }
             std::fprintf(screen, "\nERROR: %s\n", failure.c_str());
             std::fflush(screen);
         }

@@ -404,7 +404,8 @@ TEST_F(Program, FileNamesOfAnyLength) {
     const child_run asked = run_program_in(dir, {}, missing + "\n", {}, 10.0);
     EXPECT_EQ(1, asked.exit_code);
     EXPECT_NE(std::string::npos,
-              asked.stderr_text.find("ERROR: Can't open file, " + missing + ".\nStopping.\n"));
+              asked.stderr_text.find("ERROR: Can't open file, " + missing + ".\n\t" + missing +
+                                     ": File name too long.\nStopping.\n"));
 }
 
 TEST_F(Program, NoArgumentsAskThreeQuestionsInOrder) {
@@ -443,32 +444,28 @@ TEST_F(Program, MissingInputWithStandardInputAtItsEndStops) {
     EXPECT_EQ("Name of input file?\nDefault: missing.in\n", run.stdout_text);
 }
 
-// A folder or a missing file given as the database is named with what is wrong with it,
-// before the fixed "Can't open file" line; a folder must not be read as an empty file.
+// A folder or a missing file given as the database is named with what is wrong with it on
+// the line under the fixed "Can't open file" message; a folder must not be read as an empty
+// file.
 TEST_F(Program, AFolderOrMissingDatabaseIsNamedAsSuch) {
     write_file(path("in.dat"), "SOLUTION 1\nEND\n");
     ASSERT_EQ(0, mkdir(path("folder").c_str(), 0700));
     struct name_case {
-        std::vector<std::string> args;
-        const char* reason;
-        const char* failure;
+        const char* database;
+        const char* message;
     };
     const name_case cases[] = {
-        {{"in.dat", "out.txt", "folder"},
-         "ERROR: folder is a directory, not a file.\n",
-         "ERROR: Can't open file, folder.\n"},
-        {{"in.dat", "out.txt", "nothing.dat"},
-         "ERROR: nothing.dat: No such file or directory.\n",
-         "ERROR: Can't open file, nothing.dat.\n"},
+        {"folder", "ERROR: Can't open file, folder.\n\tfolder is a directory, not a file.\n"},
+        {"nothing.dat",
+         "ERROR: Can't open file, nothing.dat.\n\tnothing.dat: No such file or directory.\n"},
     };
     for (const name_case& c : cases) {
-        SCOPED_TRACE(c.args[0] + " " + c.args[2]);
-        const child_run run = run_program_in(dir, c.args, "", {}, 10.0);
+        SCOPED_TRACE(c.database);
+        const child_run run = run_program_in(dir, {"in.dat", "out.txt", c.database}, "", {}, 10.0);
         ASSERT_FALSE(run.timed_out);
         EXPECT_EQ(1, run.exit_code);
-        const std::size_t reason = run.stderr_text.find(c.reason);
-        ASSERT_NE(std::string::npos, reason) << run.stderr_text;
-        EXPECT_LT(reason, run.stderr_text.find(c.failure)) << run.stderr_text;
+        EXPECT_NE(std::string::npos, run.stderr_text.find(c.message)) << run.stderr_text;
+        EXPECT_NE(std::string::npos, file("out.txt").find(c.message));
         EXPECT_EQ(std::string::npos, run.stderr_text.find("Reading")) << run.stderr_text;
     }
 }
@@ -496,7 +493,9 @@ TEST_F(Program, AskingAgainAfterAWrongAnswerKeepsTheDefault) {
               run.stderr_text.find("\nERROR: Error opening file, no/such/dir/a.out.\n"));
     // Standard input ended at the second prompt: the failure becomes the stopping error.
     EXPECT_NE(std::string::npos,
-              run.stderr_text.find("ERROR: Error opening file, no/such/dir/a.out.\nStopping.\n"));
+              run.stderr_text.find("ERROR: Error opening file, no/such/dir/a.out.\n"
+                                   "\tno/such/dir/a.out: No such file or directory.\n"
+                                   "Stopping.\n"));
 }
 
 TEST_F(Program, UnwritableOutputNameLeadsToThePrompt) {
@@ -518,7 +517,7 @@ TEST_F(Program, MissingDatabaseStopsWithTheMessageInTheOutputFile) {
     EXPECT_EQ(1, run.exit_code);
     EXPECT_EQ("Name of database file?\nDefault: nodb.dat\n", run.stdout_text);
     EXPECT_EQ(
-        "ERROR: nodb.dat: No such file or directory.\nERROR: Can't open file, nodb.dat.\n"
+        "ERROR: Can't open file, nodb.dat.\n\tnodb.dat: No such file or directory.\n"
         "Stopping.\n",
         file("out.txt"));
 }
@@ -575,8 +574,8 @@ TEST_F(Program, AFolderAsInputIsAStoppingErrorBeforeAnythingIsRead) {
     const child_run run = run_program_in(dir, {"folder", "out.txt", "db.dat"}, "", {}, 10.0);
     ASSERT_FALSE(run.timed_out);
     EXPECT_EQ(1, run.exit_code);
-    EXPECT_NE(std::string::npos, run.stderr_text.find("ERROR: folder is a directory, not a file.\n"
-                                                      "ERROR: Can't open file, folder.\n"))
+    EXPECT_NE(std::string::npos, run.stderr_text.find("ERROR: Can't open file, folder.\n"
+                                                      "\tfolder is a directory, not a file.\n"))
         << run.stderr_text;
     EXPECT_FALSE(file_exists(path("out.txt")));
 }
