@@ -71,6 +71,7 @@ void react_cell(const int cell, const double kinetic_time_step, const bool with_
 
 void calculate_advection() {
     program_state = advection;
+    advection_initial_time = run_total_time;
     const use_record user_use = use;
     const save_record user_save = save;
     const int n = count_ad_cells;
@@ -149,6 +150,8 @@ void calculate_advection() {
         output_checkpoint();
     }
     start_status_loop(0, 0);
+    // The run's clock goes on by the time the shifts took.
+    run_total_time = advection_initial_time + start_time;
     release_model();
     use = user_use;
     save = user_save;

@@ -62,6 +62,7 @@ void init_transport() {
     dump_modulus = 0;
     transport_start = 1;
     transport_initial_time = 0.0;
+    run_total_time = 0.0;
     simul_tr = 0;
     old_cells = 0;
     cell_data.assign(3, transport_cell{});
@@ -265,6 +266,8 @@ void dump_transport_state(const int shift, const std::vector<mix>& user_mixes) {
     dump_cell_values("\t-disp\n", &transport_cell::disp);
     dump_cell_flags("\t-punch_cells", &transport_cell::punch);
     dump_cell_flags("\t-print_cells", &transport_cell::print);
+    // The start of the column, exact, so that the restarted shifts keep their times.
+    std::fprintf(dump_file, "\t-initial_time %.17g\n", transport_initial_time);
     std::fprintf(dump_file, "\t-dump            $$$.dmp\n");
     std::fprintf(dump_file, "\t-dump_frequency  %d\n", dump_modulus);
     std::fprintf(dump_file, "\t-dump_restart    %d\n", shift + 1);

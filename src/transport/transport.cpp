@@ -451,6 +451,9 @@ void mixing_factors(column& col) {
 
 void calculate_transport() {
     program_state = transport;
+    // The column's times count from the run's clock; a column restarted from a dump counts
+    // its shifts from the start of the run the dump was taken from (its -initial_time).
+    transport_initial_time = run_total_time;
     const use_record user_use = use;
     const save_record user_save = save;
     column col;
@@ -566,6 +569,7 @@ void calculate_transport() {
         output_checkpoint();
     }
     start_status_loop(0, 0);
+    run_total_time = transport_initial_time + count_shifts * timest;
 
     // 5. The working records go; the user's mixes come back.
     for (const int copy : col.snapshots) {

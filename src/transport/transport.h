@@ -66,7 +66,7 @@ extern bool dump_in;                           // write the dump file; false
 extern std::string dump_file_name;             // "vorlian.dmp"
 extern int dump_modulus;                       // dump every this many shifts; 0
 extern int transport_start;                    // first shift (-dump_restart); 1
-extern double transport_initial_time;          // -initial_time, s; 0
+extern double transport_initial_time;          // time at the start of the column, s; 0
 extern int simul_tr;                           // TRANSPORT blocks read in the run; 0
 extern int old_cells;                          // cells of the previous TRANSPORT block; 0
 extern std::vector<transport_cell> cell_data;  // column by cell number (see transport_cell)
@@ -78,14 +78,21 @@ extern double advection_time_step;                   // time step, s; 0 (kept be
 extern bool advection_time_step_defined;             // -time_step was given; false
 extern int print_ad_modulus;                         // print every this many shifts; 1
 extern int punch_ad_modulus;                         // selected output every this many shifts; 1
-extern double advection_initial_time;                // -initial_time, s; 0 (kept between blocks)
+extern double advection_initial_time;                // time at the start of the column, s; 0
 extern std::vector<advection_cell> advection_cells;  // flags of cells 1..n at index 0..n-1
+
+// The clock of the run, s: the time its ADVECTION and TRANSPORT calculations have reached.
+// Each column calculation starts at it and leaves it at its own end, its start plus the
+// shifts times the time step, so a column continued by a later simulation goes on in time.
+// -initial_time in either block sets it. 0 at start.
+extern double run_total_time;
 
 // The time step of the column calculation now running: the TRANSPORT time step in transport,
 // the ADVECTION time step (0 when none was given) in advection, else 0.
 double column_time_step();
 
-// The -initial_time of the column calculation now running (TRANSPORT or ADVECTION), else 0.
+// The time at the start of the column calculation now running (TRANSPORT or ADVECTION): the
+// run's clock when it started. 0 in other states.
 double column_initial_time();
 
 // Distance of the midpoint of transport cell `cell` (mobile or stagnant) from the inlet, m;

@@ -34,6 +34,7 @@ std::string dump_file_name = "vorlian.dmp";
 int dump_modulus = 0;
 int transport_start = 1;
 double transport_initial_time = 0.0;
+double run_total_time = 0.0;
 int simul_tr = 0;
 int old_cells = 0;
 std::vector<transport_cell> cell_data;
@@ -366,7 +367,7 @@ int read_advection_block() {
                 list_option = -1;
                 break;
             case opt_initial_time:
-                if (!read_real(line, pos, advection_initial_time)) {
+                if (!read_real(line, pos, run_total_time)) {
                     input_error("Expected initial_time for advection.");
                 }
                 list_option = -1;
@@ -709,7 +710,7 @@ int read_transport_block() {
                 correct_disp = read_true_false(line, pos, true);
                 break;
             case opt_initial_time:
-                if (!read_real(line, pos, transport_initial_time)) {
+                if (!read_real(line, pos, run_total_time)) {
                     input_error("Expected initial_time for transport.");
                 }
                 break;

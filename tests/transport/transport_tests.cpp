@@ -310,6 +310,57 @@ TEST_F(Transport, SelectedOutputAndBasicSeeTheCell) {
     }
 }
 
+TEST_F(Transport, TheRunsClockGoesOnFromColumnToColumn) {
+    // Four column calculations in one run, kinetics in cells 1 and 2. Each starts where the
+    // one before ended, unless -initial_time sets the clock:
+    //   ADVECTION  -initial_time 1000, 2 shifts of 50 s     -> 1050, 1100
+    //   TRANSPORT  3 shifts of 100 s                        -> 1200, 1300, 1400
+    //   ADVECTION  2 shifts, the time step of 50 s kept     -> 1450, 1500
+    //   TRANSPORT  -initial_time 0, 1 shift of 100 s         -> 100
+    // SIM_TIME counts within the column: shift x time step.
+    const std::string sel = write_temp_file("", ".sel");
+    run("RATES\nSalt\n-start\n10 SAVE 1e-9 * TIME\n-end\n"
+        "SOLUTION 0-3\n    Na 1; Cl 1\nKINETICS 1-2\nSalt\n    -formula NaCl 1\n    -m 1\nEND\n"
+        "SELECTED_OUTPUT\n    -file " +
+        sel +
+        "\n    -reset false\n    -state true\n    -time true\n    -step true\n"
+        "USER_PUNCH\n    -headings total sim_time\n    10 PUNCH TOTAL_TIME, SIM_TIME\n"
+        "ADVECTION\n    -cells 3\n    -shifts 2\n    -time_step 50\n    -initial_time 1000\n"
+        "    -punch_cells 2\nEND\n"
+        "TRANSPORT\n    -cells 2\n    -shifts 3\n    -time_step 100\n    -lengths 2*1\n"
+        "    -dispersivities 2*0\n    -diffc 0\n    -punch_cells 2\nEND\n"
+        "ADVECTION\n    -cells 3\n    -shifts 2\n    -punch_cells 2\nEND\n"
+        "TRANSPORT\n    -shifts 1\n    -initial_time 0\nEND\n");
+    const struct {
+        const char* state;
+        int step;
+        double time;      // time column and TOTAL_TIME
+        double sim_time;  // SIM_TIME
+    } expected[] = {
+        {"advect", 1, 1050, 50},  {"advect", 2, 1100, 100}, {"transp", 0, 1100, 0},
+        {"transp", 1, 1200, 100}, {"transp", 2, 1300, 200}, {"transp", 3, 1400, 300},
+        {"advect", 1, 1450, 50},  {"advect", 2, 1500, 100}, {"transp", 0, 0, 0},
+        {"transp", 1, 100, 100},
+    };
+    const auto rows = selected_output_rows();
+    ASSERT_EQ(rows.size(), std::size(expected));
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(rows[i].at("state"), expected[i].state);
+        EXPECT_EQ(cell(rows[i], "step"), expected[i].step);
+        EXPECT_EQ(cell(rows[i], "time"), expected[i].time);
+        expect_close(expected[i].time, cell(rows[i], "total"), 1e-12, 1e-12);
+        expect_close(expected[i].sim_time, cell(rows[i], "sim_time"), 1e-12, 1e-12);
+    }
+    // The kinetics blocks of the printed cells show the same clock.
+    for (const char* line : {"\tTime:      1100 seconds\n\tTime step: 50 seconds\n",
+                             "\tTime:      1400 seconds\n\tTime step: 100 seconds\n",
+                             "\tTime:      1500 seconds\n\tTime step: 50 seconds\n"}) {
+        EXPECT_NE(output().find(line), std::string::npos) << line;
+    }
+    EXPECT_EQ(output().find("\tTime:      300 seconds\n"), std::string::npos);
+}
+
 TEST_F(Transport, MissingSolutionsStopTheRun) {
     struct stop_case {
         std::string input;
