@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the build into a scratch prefix and runs the installed seawater example from a
 # folder that holds no database, with no database argument and no VORLIAN_DATABASE, so the
-# program must take the default database from the installed data folder.
+# program must take the default database from the installed data folder; then runs every
+# installed example in the installed examples folder.
 #   install_test.sh <cmake> <build folder> <source folder> <scratch folder>
 set -u
 cmake=$1 build_dir=$2 source_dir=$3 scratch=$4
@@ -40,4 +41,17 @@ fi
 if ! grep -q "Distribution of species" ex7_seawater.out; then
     echo "the installed program wrote no speciation"; exit 1
 fi
-exit 0
+
+# Every installed example runs as given in the installed examples folder: those that name a
+# teaching database find it installed beside them (../tests/data).
+cd "$prefix/share/doc/vorlian/examples" || exit 1
+for example in *.dat; do
+    env -u VORLIAN_DATABASE "$prefix/bin/vorlian" "$example" "${example%.dat}.out" \
+        > /dev/null 2> "${example%.dat}.screen" < /dev/null
+    code=$?
+    if [ "$code" -ne 0 ]; then
+        echo "installed example $example: exit code $code"; cat "${example%.dat}.screen"
+        status=1
+    fi
+done
+exit $status
