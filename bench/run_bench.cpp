@@ -96,25 +96,33 @@ run_cost run_once(const std::string& program, const std::string& dir, const std:
     return cost;
 }
 
-// The best (shortest) wall and processor times of `repeat` runs; the peak memory is the
-// largest seen.
-run_cost run_best(const std::string& program, const std::string& dir, const std::string& input,
-                  const std::string& database, const bool console_to_pipe, const int repeat) {
-    run_cost best;
+// One input to time and how.
+struct bench_case {
+    const char* input;     // input file in the scratch folder
+    bool console_to_pipe;  // standard error to a pipe (else /dev/null)
+    run_cost best;         // shortest wall and processor times, largest peak memory
+};
+
+// Runs every case `repeat` times, taking the cases in turn so that a change in the load of a
+// shared machine falls on all of them alike (ratios of cases compare runs made close together),
+// and keeps the best times of each.
+void run_all(const std::string& program, const std::string& dir, const std::string& database,
+             std::vector<bench_case>& cases, const int repeat) {
     for (int i = 0; i < repeat; ++i) {
-        const run_cost c = run_once(program, dir, input, database, console_to_pipe);
-        if (!c.ok) {
-            std::fprintf(stderr, "run of %s failed (see %s)\n", input.c_str(), dir.c_str());
-            std::exit(1);
+        for (bench_case& c : cases) {
+            const run_cost cost = run_once(program, dir, c.input, database, c.console_to_pipe);
+            if (!cost.ok) {
+                std::fprintf(stderr, "run of %s failed (see %s)\n", c.input, dir.c_str());
+                std::exit(1);
+            }
+            if (i == 0) {
+                c.best = cost;
+            }
+            c.best.seconds = std::min(c.best.seconds, cost.seconds);
+            c.best.cpu_seconds = std::min(c.best.cpu_seconds, cost.cpu_seconds);
+            c.best.peak_rss_kb = std::max(c.best.peak_rss_kb, cost.peak_rss_kb);
         }
-        if (i == 0) {
-            best = c;
-        }
-        best.seconds = std::min(best.seconds, c.seconds);
-        best.cpu_seconds = std::min(best.cpu_seconds, c.cpu_seconds);
-        best.peak_rss_kb = std::max(best.peak_rss_kb, c.peak_rss_kb);
     }
-    return best;
 }
 
 void write_file(const std::string& path, const std::string& text) {
@@ -276,17 +284,25 @@ int main(int argc, char** argv) {
     write_file(dir + "/column400_off.dat", column_input(400, 400, false));
 
     std::printf(
-        "program  %s\ndatabase %s\nbest of %d runs; rates are net of the start-up run,"
+        "program  %s\ndatabase %s\nbest of %d rounds over all cases; rates are net of the start-up "
+        "run,"
         " by wall time and by processor time (user + system; the fairer one on a busy"
         " machine)\n\n",
         program.c_str(), database.c_str(), repeat);
-    const run_cost startup = run_best(program, dir, "startup.dat", database, false, repeat);
-    const run_cost sea_print = run_best(program, dir, "sea_print.dat", database, false, repeat);
-    const run_cost sea_quiet = run_best(program, dir, "sea_quiet.dat", database, false, repeat);
-    const run_cost batch = run_best(program, dir, "batch.dat", database, false, repeat);
-    const run_cost col_on = run_best(program, dir, "column100_on.dat", database, true, repeat);
-    const run_cost col_off = run_best(program, dir, "column100_off.dat", database, false, repeat);
-    const run_cost col400 = run_best(program, dir, "column400_off.dat", database, false, repeat);
+    std::vector<bench_case> cases = {
+        {"startup.dat", false, {}},       {"sea_print.dat", false, {}},
+        {"sea_quiet.dat", false, {}},     {"batch.dat", false, {}},
+        {"column100_on.dat", true, {}},   {"column100_off.dat", false, {}},
+        {"column400_off.dat", false, {}},
+    };
+    run_all(program, dir, database, cases, repeat);
+    const run_cost& startup = cases[0].best;
+    const run_cost& sea_print = cases[1].best;
+    const run_cost& sea_quiet = cases[2].best;
+    const run_cost& batch = cases[3].best;
+    const run_cost& col_on = cases[4].best;
+    const run_cost& col_off = cases[5].best;
+    const run_cost& col400 = cases[6].best;
 
     std::printf("%-44s %10s %10s %-17s %9s %9s %12s\n", "case", "rate/wall", "rate/cpu", "", "wall",
                 "cpu", "peak RSS");

@@ -637,6 +637,8 @@ int print_species_distribution() {
         current = master_name(h);
     }
     double threshold = -1000.0;
+    // The lines are collected and written as one block.
+    print_line.clear();
     for (const species_list_entry& entry : species_list) {
         const species* s = entry.species;
         // The electron is no dissolved species: it has no molality, and its activity is the
@@ -649,11 +651,9 @@ int print_species_distribution() {
         if (m != nullptr && master_name(m) != current) {
             const double molality = m->total / mass_water_aq;
             // "%-14s%12.3e\n"
-            print_line.clear();
             append_s(print_line, master_name(m), -14);
             append_e(print_line, molality, 12, 3);
             print_line += '\n';
-            write_line(output_file, print_line);
             current = master_name(m);
             const double product = pr.censor * molality;
             threshold = product > 0.0 ? std::log10(product) : -1000.0;
@@ -664,7 +664,7 @@ int print_species_distribution() {
         const double log_molality =
             s == water_species ? std::log10(s->moles / mass_water_aq) : s->log_molal;
         // "\t%-15s%12.3e%12.3e%10.3f%10.3f%10.3f\n"
-        print_line = "\t";
+        print_line += '\t';
         append_s(print_line, s->name, -15);
         append_e(print_line, s->moles / mass_water_aq, 12, 3);
         append_e(print_line, exp10_clipped(s->log_molal + s->log_gamma), 12, 3);
@@ -672,9 +672,9 @@ int print_species_distribution() {
         append_f(print_line, s->log_molal + s->log_gamma, 10, 3);
         append_f(print_line, s->log_gamma, 10, 3);
         print_line += '\n';
-        write_line(output_file, print_line);
     }
-    std::fprintf(output_file, "\n");
+    print_line += '\n';
+    write_line(output_file, print_line);
     return 1;
 }
 
@@ -684,6 +684,8 @@ int print_saturation_table() {
     }
     print_centered_heading("Saturation indices");
     std::fprintf(output_file, "\t%-15s%7s%8s%8s\n\n", "Phase", "SI", "log IAP", "log KT");
+    // The lines are collected and written as one block.
+    print_line.clear();
     for (const auto& p_ptr : phase_table) {
         const phase& p = *p_ptr;
         if (!p.in_model || p.phase_type != type_solid || p.model_reaction.token.empty()) {
@@ -691,7 +693,7 @@ int print_saturation_table() {
         }
         const double iap = log_iap(p);
         // "\t%-15s%7.2f%8.2f%8.2f  %s\n"
-        print_line = "\t";
+        print_line += '\t';
         append_s(print_line, p.name, -15);
         append_f(print_line, iap - p.log_k_t, 7, 2);
         append_f(print_line, iap, 8, 2);
@@ -699,9 +701,9 @@ int print_saturation_table() {
         print_line += "  ";
         print_line += p.formula;
         print_line += '\n';
-        write_line(output_file, print_line);
     }
-    std::fprintf(output_file, "\n");
+    print_line += '\n';
+    write_line(output_file, print_line);
     return 1;
 }
 
