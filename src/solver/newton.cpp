@@ -41,6 +41,14 @@ constexpr double charge_potential_factor = 4.6232326186399994e-05;
 double current_step_size = 100.0;
 double current_pe_step_size = 10.0;
 
+// Log activities of the master species before the last step, one per unknown (NaN for the
+// unknowns whose step is not a log activity); sized once per model, reused every iteration.
+std::vector<double> activity_before_step;
+std::vector<double> activity_after_step;  // the same after the step, while it is shortened
+
+// Halvings of a step after which a runaway is left to the revision of the guesses.
+constexpr int step_halvings = 10;
+
 FILE* listing() {
     return debug_stream != nullptr ? debug_stream : output_file;
 }
@@ -56,6 +64,71 @@ void log_line(const std::string& text) {
 
 double& la_of(const unknown& u) {
     return u.masters[0]->species->log_act;
+}
+
+// Whether the step of unknown `u` moves the log activity of its master species.
+bool step_moves_activity(const unknown& u) {
+    switch (u.kind) {
+        case mass_balance:
+        case alkalinity:
+        case exchanger:
+        case surface_sites:
+        case charge_balance:
+        case phase_boundary:
+        case hydrogen_mass:
+            return !u.masters.empty() && u.masters[0]->species != nullptr;
+        default:
+            return false;
+    }
+}
+
+void record_activities_before_step() {
+    activity_before_step.resize(unknowns.size());
+    for (std::size_t i = 0; i < unknowns.size(); ++i) {
+        const unknown& u = *unknowns[i];
+        activity_before_step[i] = step_moves_activity(u) ? la_of(u) : NAN;
+    }
+}
+
+// After a step that makes some species run away (more than the overflow bound of
+// compute_molalities), takes the log activities back half way towards where they were, up
+// to step_halvings times, until the molalities are bounded again. A high-order species
+// makes a full Newton step overshoot by its order: Al13O4(OH)24+7 grows by 13 log units
+// for each log unit of Al+3. Returns false when halving does not help (the species ran away
+// before the step already); the log activities are then those the step reached.
+bool shorten_runaway_step() {
+    if (activity_before_step.size() != unknowns.size()) {
+        return false;
+    }
+    activity_after_step.resize(unknowns.size());
+    for (std::size_t i = 0; i < unknowns.size(); ++i) {
+        if (!std::isnan(activity_before_step[i])) {
+            activity_after_step[i] = la_of(*unknowns[i]);
+        }
+    }
+    for (int k = 0; k < step_halvings; ++k) {
+        for (std::size_t i = 0; i < unknowns.size(); ++i) {
+            if (!std::isnan(activity_before_step[i])) {
+                double& la = la_of(*unknowns[i]);
+                la = activity_before_step[i] + 0.5 * (la - activity_before_step[i]);
+            }
+        }
+        compute_activity_coefficients(mu_x);
+        if (compute_molalities(false)) {
+            if (listing_on()) {
+                std::fprintf(listing(), "Step halved %d times: a species had run away.\n", k + 1);
+            }
+            return true;
+        }
+    }
+    for (std::size_t i = 0; i < unknowns.size(); ++i) {
+        if (!std::isnan(activity_before_step[i])) {
+            la_of(*unknowns[i]) = activity_after_step[i];
+        }
+    }
+    compute_activity_coefficients(mu_x);
+    compute_molalities(false);
+    return false;
 }
 
 double surface_grams(const unknown& u) {
@@ -799,6 +872,7 @@ bool solve_model() {
                 break;
             }
             assemble_newton_matrix();
+            activity_before_step.clear();  // no step yet in this iteration
             if (r == 1 || remove_unstable_phases) {
                 const int k = ineq(1);
                 if (k != 1) {
@@ -817,10 +891,11 @@ bool solve_model() {
                 if (k == 2) {
                     ineq(0);
                 }
+                record_activities_before_step();
                 limit_and_apply_step();
             }
             compute_activity_coefficients(mu_x);
-            if (!compute_molalities(false)) {
+            if (!compute_molalities(false) && !shorten_runaway_step()) {
                 revise_guesses();
             }
             if (explicit_diffuse_layer && use.surface.ptr != nullptr && surface_tied_to_phases()) {

@@ -700,6 +700,41 @@ TEST(DefaultDatabaseTemperatureRanges, ValenceStateWithoutDataIsAnInputError) {
         << r.run.screen;
 }
 
+// A dilute Al-Si-F water in equilibrium with the oxygen of air, from 0 to 300 C. Below 25 C
+// the aluminium polymer Al13O4(OH)24+7, which has data at 25 C only and so keeps its 25 C
+// constant, grows by 13 log units per log unit of Al+3: full Newton steps overshoot it by
+// that much. Each such step is now shortened until the molalities are bounded again.
+TEST(DefaultDatabaseConvergence, DiluteAluminiumFluorideWaterFrom0To300C) {
+    const double temperatures[] = {0.01, 5.0, 15.0, 20.0, 60.0, 100.0, 200.0, 300.0};
+    std::string input =
+        "SELECTED_OUTPUT\n    -file selected.out\n    -reset false\n    -temperature true\n"
+        "    -ph true\n    -high_precision true\n    -totals Al F Si C(4) Na\n"
+        "    -molalities Al13O4(OH)24+7\n";
+    for (const double t : temperatures) {
+        input += format_message(
+            "SOLUTION 1\n    -temp %g\n    pH 6.2\n    pe 12 O2(g) -0.68\n    units mol/kgw\n"
+            "    Al 5e-5\n    F 1.2e-4\n    Si 5.6e-3\n    C(4) 2.3e-3\n    Na 2.3e-3\nEND\n",
+            t);
+    }
+    const std::vector<selected_row> rows = run_on_default_database(input);
+    ASSERT_EQ(std::size(temperatures), rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(temperatures[i]);
+        expect_close(temperatures[i], column(rows[i], "temp"), 0.0, 1e-9);
+        expect_close(6.2, column(rows[i], "pH"), 0.0, 1e-9);
+        // 1e-9: the mass-balance convergence; a run that stops has no row at all.
+        expect_close(5e-5, column(rows[i], "Al"), 1e-9);
+        expect_close(1.2e-4, column(rows[i], "F"), 1e-9);
+        expect_close(5.6e-3, column(rows[i], "Si"), 1e-9);
+        expect_close(2.3e-3, column(rows[i], "C(4)"), 1e-9);
+    }
+    // The polymer takes part up to 100 C only (data at 25 C alone) and never holds more
+    // aluminium than there is.
+    EXPECT_GT(column(rows[0], "m_Al13O4(OH)24+7"), 0.0);
+    EXPECT_LT(13.0 * column(rows[0], "m_Al13O4(OH)24+7"), 5e-5);
+    EXPECT_EQ(0.0, column(rows[6], "m_Al13O4(OH)24+7"));
+}
+
 class DefaultDatabaseLoad : public fresh_state {};
 
 // The number after `label` in the CONTENTS paragraph of the header, e.g. "472 aqueous species".
