@@ -1,6 +1,7 @@
 // Writers that put numbered entities back into the input language: the blocks of the dump
 // file and of the failure file "error.inp".
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -40,6 +41,20 @@ double mole_factor(const std::string& units) {
     }
 }
 
+// A number of the dump in the block's fixed C format, or with -dump_full_precision the
+// shortest decimal that reads back as the same double, after a space (the fixed formats keep
+// five or six digits, which a restarted run carries on as a relative error of about 1e-6).
+std::string dump_real(const char* format, const double value) {
+    char text[64];
+    if (!dump_full_precision) {
+        std::snprintf(text, sizeof text, format, value);
+        return text;
+    }
+    text[0] = ' ';
+    const std::to_chars_result written = std::to_chars(text + 1, text + sizeof text, value);
+    return std::string(text, written.ptr);
+}
+
 }  // namespace
 
 void init_transport() {
@@ -62,6 +77,7 @@ void init_transport() {
     dump_modulus = 0;
     transport_start = 1;
     transport_initial_time = 0.0;
+    dump_full_precision = false;
     run_total_time = 0.0;
     simul_tr = 0;
     old_cells = 0;
@@ -101,7 +117,8 @@ void dump_punch_list(const char* option, const std::vector<T>& list) {
 void dump_cell_values(const char* option, double transport_cell::*field) {
     std::fprintf(dump_file, "%s", option);
     for (int j = 1; j <= count_cells; ++j) {
-        std::fprintf(dump_file, "%12.3e", cell_data[static_cast<std::size_t>(j)].*field);
+        std::fprintf(dump_file, "%s",
+                     dump_real("%12.3e", cell_data[static_cast<std::size_t>(j)].*field).c_str());
         if (j == count_cells || (j >= 9 && (j - 9) % 8 == 0)) {
             std::fprintf(dump_file, "\n");
         }
@@ -234,7 +251,8 @@ void dump_transport_state(const int shift, const std::vector<mix>& user_mixes) {
     for (const mix& m : user_mixes) {
         std::fprintf(dump_file, "MIX %d\n", m.user_number);
         for (const mix_component& c : m.components) {
-            std::fprintf(dump_file, "\t%d\t%13.5e\n", c.equilibrium_solution, c.fraction);
+            std::fprintf(dump_file, "\t%d\t%s\n", c.equilibrium_solution,
+                         dump_real("%13.5e", c.fraction).c_str());
         }
     }
     if (!user_mixes.empty()) {
@@ -253,13 +271,16 @@ void dump_transport_state(const int shift, const std::vector<mix>& user_mixes) {
     std::fprintf(dump_file, "\t-output_frequency %6d\n", print_modulus);
     std::fprintf(dump_file, "\t-selected_output_frequency %6d\n", punch_modulus);
     std::fprintf(dump_file, "\t-bcon  %6d%6d\n", bcon_first, bcon_last);
-    std::fprintf(dump_file, "\t-timest %13.5e\n", timest);
-    std::fprintf(dump_file, "\t-diffc  %13.5e\n", diffc);
-    std::fprintf(dump_file, "\t-tempr  %13.5e\n", tempr);
-    std::fprintf(dump_file, "\t-thermal_diffusion %13.5e %13.5e\n", tempr, heat_diffc);
+    std::fprintf(dump_file, "\t-timest %s\n", dump_real("%13.5e", timest).c_str());
+    std::fprintf(dump_file, "\t-diffc  %s\n", dump_real("%13.5e", diffc).c_str());
+    std::fprintf(dump_file, "\t-tempr  %s\n", dump_real("%13.5e", tempr).c_str());
+    std::fprintf(dump_file, "\t-thermal_diffusion %s %s\n", dump_real("%13.5e", tempr).c_str(),
+                 dump_real("%13.5e", heat_diffc).c_str());
     if (stag_data.count_stag > 0) {
-        std::fprintf(dump_file, "\t-stagnant %d %13.5e %13.5e %13.5e\n", stag_data.count_stag,
-                     stag_data.exch_f, stag_data.th_m, stag_data.th_im);
+        std::fprintf(dump_file, "\t-stagnant %d %s %s %s\n", stag_data.count_stag,
+                     dump_real("%13.5e", stag_data.exch_f).c_str(),
+                     dump_real("%13.5e", stag_data.th_m).c_str(),
+                     dump_real("%13.5e", stag_data.th_im).c_str());
     }
     std::fprintf(dump_file, "\t-correct_disp %s\n", correct_disp ? "True" : "False");
     dump_cell_values("\t-length\n", &transport_cell::length);
@@ -268,6 +289,9 @@ void dump_transport_state(const int shift, const std::vector<mix>& user_mixes) {
     dump_cell_flags("\t-print_cells", &transport_cell::print);
     // The start of the column, exact, so that the restarted shifts keep their times.
     std::fprintf(dump_file, "\t-initial_time %.17g\n", transport_initial_time);
+    if (dump_full_precision) {
+        std::fprintf(dump_file, "\t-dump_full_precision true\n");
+    }
     std::fprintf(dump_file, "\t-dump            $$$.dmp\n");
     std::fprintf(dump_file, "\t-dump_frequency  %d\n", dump_modulus);
     std::fprintf(dump_file, "\t-dump_restart    %d\n", shift + 1);
@@ -292,15 +316,15 @@ void dump_solution(const int n, const int label) {
     }
     std::fprintf(dump_file, "SOLUTION %d\n", label);
     std::fprintf(dump_file, "\tunits  mol/kgw\n");
-    std::fprintf(dump_file, "\ttemp  %5.1f\n", sol->temp_c);
-    std::fprintf(dump_file, "\tpH    %9.5f\n", sol->ph);
-    std::fprintf(dump_file, "\tpe    %9.5f\n", sol->pe);
-    std::fprintf(dump_file, "\twater %9.5f\n", sol->mass_water);
+    std::fprintf(dump_file, "\ttemp  %s\n", dump_real("%5.1f", sol->temp_c).c_str());
+    std::fprintf(dump_file, "\tpH    %s\n", dump_real("%9.5f", sol->ph).c_str());
+    std::fprintf(dump_file, "\tpe    %s\n", dump_real("%9.5f", sol->pe).c_str());
+    std::fprintf(dump_file, "\twater %s\n", dump_real("%9.5f", sol->mass_water).c_str());
     // A calculated solution holds element totals in moles; the block gives molalities.
     const double water = sol->mass_water > 0.0 ? sol->mass_water : 1.0;
     for (const analysis_entry& entry : sol->analyses) {
         std::fprintf(dump_file, "\t%-6s", entry.name.c_str());
-        std::fprintf(dump_file, " %13.5e\n", entry.moles / water);
+        std::fprintf(dump_file, " %s\n", dump_real("%13.5e", entry.moles / water).c_str());
     }
 }
 
@@ -315,7 +339,8 @@ void dump_mix(const int n, const int label) {
     }
     std::fprintf(dump_file, "MIX %d\n", label);
     for (const mix_component& c : m->components) {
-        std::fprintf(dump_file, "\t%d\t%13.5e\n", c.equilibrium_solution, c.fraction);
+        std::fprintf(dump_file, "\t%d\t%s\n", c.equilibrium_solution,
+                     dump_real("%13.5e", c.fraction).c_str());
     }
 }
 
@@ -327,16 +352,18 @@ void dump_reaction(const int n, const int label) {
     }
     std::fprintf(dump_file, "REACTION %d\n", label);
     for (const name_coefficient& reactant : r->reactants) {
-        std::fprintf(dump_file, "\t%-15s%15.6e\n", reactant.name.c_str(), reactant.coef);
+        std::fprintf(dump_file, "\t%-15s%s\n", reactant.name.c_str(),
+                     dump_real("%15.6e", reactant.coef).c_str());
     }
     // The block is written without units: amounts go out in moles so that reading it back
     // adds the same amounts.
     const double factor = mole_factor(r->units);
     if (r->step_count < 0 && !r->steps.empty()) {
-        std::fprintf(dump_file, "\t%15.6e in %d step", r->steps[0] * factor, -r->step_count);
+        std::fprintf(dump_file, "\t%s in %d step",
+                     dump_real("%15.6e", r->steps[0] * factor).c_str(), -r->step_count);
     } else {
         for (const double amount : r->steps) {
-            std::fprintf(dump_file, "%15.6e", amount * factor);
+            std::fprintf(dump_file, "%s", dump_real("%15.6e", amount * factor).c_str());
         }
     }
     std::fprintf(dump_file, "\n");
@@ -353,17 +380,18 @@ void dump_kinetics(const int n, const int label) {
         std::fprintf(dump_file, "%-15s\n", r.rate_name.c_str());
         std::fprintf(dump_file, "\t-formula ");
         for (const name_coefficient& f : r.formula) {
-            std::fprintf(dump_file, "   %s  %12.3e", f.name.c_str(), f.coef);
+            std::fprintf(dump_file, "   %s  %s", f.name.c_str(),
+                         dump_real("%12.3e", f.coef).c_str());
         }
         std::fprintf(dump_file, "\n");
-        std::fprintf(dump_file, "\t-m   %15.6e\n", r.m);
-        std::fprintf(dump_file, "\t-m0  %15.6e\n", r.m0);
-        std::fprintf(dump_file, "\t-tol %15.2e\n", r.tol);
+        std::fprintf(dump_file, "\t-m   %s\n", dump_real("%15.6e", r.m).c_str());
+        std::fprintf(dump_file, "\t-m0  %s\n", dump_real("%15.6e", r.m0).c_str());
+        std::fprintf(dump_file, "\t-tol %s\n", dump_real("%15.2e", r.tol).c_str());
         // Numbers and words are kept in two lists, each in its order: the line gives both.
         if (!r.numeric_parameters.empty() || !r.string_parameters.empty()) {
             std::fprintf(dump_file, "\t-parm");
             for (const double p : r.numeric_parameters) {
-                std::fprintf(dump_file, "%15.6e", p);
+                std::fprintf(dump_file, "%s", dump_real("%15.6e", p).c_str());
             }
             for (const std::string& word : r.string_parameters) {
                 std::fprintf(dump_file, " %s", word.c_str());
@@ -375,15 +403,16 @@ void dump_kinetics(const int n, const int label) {
     if (!k->steps.empty()) {
         std::fprintf(dump_file, "\t-steps");
         if (k->step_count < 0) {
-            std::fprintf(dump_file, "%15.6e in %d steps", k->steps[0], -k->step_count);
+            std::fprintf(dump_file, "%s in %d steps", dump_real("%15.6e", k->steps[0]).c_str(),
+                         -k->step_count);
         } else {
             for (const double step : k->steps) {
-                std::fprintf(dump_file, "%15.6e", step);
+                std::fprintf(dump_file, "%s", dump_real("%15.6e", step).c_str());
             }
         }
         std::fprintf(dump_file, "\n");
     }
-    std::fprintf(dump_file, "\t-step_divide   %15.6e\n", k->step_divide);
+    std::fprintf(dump_file, "\t-step_divide   %s\n", dump_real("%15.6e", k->step_divide).c_str());
 }
 
 void dump_pp_assemblage(const int n, const int label) {
@@ -394,11 +423,12 @@ void dump_pp_assemblage(const int n, const int label) {
     }
     std::fprintf(dump_file, "EQUILIBRIUM_PHASES %d\n", label);
     for (const pure_phase& p : pp->phases) {
-        std::fprintf(dump_file, "\t%-15s%15.6e", p.name.c_str(), p.si);
+        std::fprintf(dump_file, "\t%-15s%s", p.name.c_str(), dump_real("%15.6e", p.si).c_str());
         if (p.alternative_formula) {
-            std::fprintf(dump_file, "\t%-15s%15.6e", p.alternative_formula->c_str(), p.moles);
+            std::fprintf(dump_file, "\t%-15s%s", p.alternative_formula->c_str(),
+                         dump_real("%15.6e", p.moles).c_str());
         } else {
-            std::fprintf(dump_file, "%15.6e", p.moles);
+            std::fprintf(dump_file, "%s", dump_real("%15.6e", p.moles).c_str());
         }
         // Without the word the phase would be read back as one that may also precipitate.
         if (p.dissolve_only) {
@@ -418,18 +448,18 @@ void dump_exchange(const int n, const int label) {
     for (const exchange_component& comp : ex->components) {
         if (comp.tied_phase) {
             std::fprintf(dump_file, "\t%-15s", comp.formula.c_str());
-            std::fprintf(dump_file, "\t%-15s%15.6e\n", comp.tied_phase->c_str(),
-                         comp.sites_per_reactant);
+            std::fprintf(dump_file, "\t%-15s%s\n", comp.tied_phase->c_str(),
+                         dump_real("%15.6e", comp.sites_per_reactant).c_str());
             continue;
         }
         // Each element of the amount present becomes an exchanger line of its own: read back,
         // the lines add the same element totals to the system.
         for (const elt_list_entry& e : comp.totals) {
             std::fprintf(dump_file, "\t%-15s", e.element->name.c_str());
-            std::fprintf(dump_file, "%15.6e", e.coef);
+            std::fprintf(dump_file, "%s", dump_real("%15.6e", e.coef).c_str());
             if (comp.rate_name) {
-                std::fprintf(dump_file, "\t%-15s%15.6e", comp.rate_name->c_str(),
-                             comp.sites_per_reactant);
+                std::fprintf(dump_file, "\t%-15s%s", comp.rate_name->c_str(),
+                             dump_real("%15.6e", comp.sites_per_reactant).c_str());
             }
             std::fprintf(dump_file, "\n");
         }
@@ -450,26 +480,26 @@ void dump_surface(const int n, const int label) {
         }
         std::fprintf(dump_file, "\t%-13s", comp.formula.c_str());
         if (comp.tied_phase) {
-            std::fprintf(dump_file, "\t%-13s  equi  %13.5e", comp.tied_phase->c_str(),
-                         comp.sites_per_reactant);
+            std::fprintf(dump_file, "\t%-13s  equi  %s", comp.tied_phase->c_str(),
+                         dump_real("%13.5e", comp.sites_per_reactant).c_str());
         } else if (comp.rate_name) {
-            std::fprintf(dump_file, "\t%-13s  kine  %13.5e", comp.rate_name->c_str(),
-                         comp.sites_per_reactant);
+            std::fprintf(dump_file, "\t%-13s  kine  %s", comp.rate_name->c_str(),
+                         dump_real("%13.5e", comp.sites_per_reactant).c_str());
         } else {
-            std::fprintf(dump_file, "\t%13.5e", comp.moles);
+            std::fprintf(dump_file, "\t%s", dump_real("%13.5e", comp.moles).c_str());
         }
         const bool has_charge =
             comp.charge >= 0 && comp.charge < static_cast<int>(surf->charges.size());
         if (surf->electrostatic && has_charge) {
             const surface_charge& c = surf->charges[static_cast<std::size_t>(comp.charge)];
-            std::fprintf(dump_file, " %13.5e", c.specific_area);
-            std::fprintf(dump_file, " %13.5e\n", c.grams);
+            std::fprintf(dump_file, " %s", dump_real("%13.5e", c.specific_area).c_str());
+            std::fprintf(dump_file, " %s\n", dump_real("%13.5e", c.grams).c_str());
         } else {
             std::fprintf(dump_file, "\n");
         }
     }
     if (surf->diffuse_layer) {
-        std::fprintf(dump_file, "\t-diffuse\t%13.5e\n", surf->thickness);
+        std::fprintf(dump_file, "\t-diffuse\t%s\n", dump_real("%13.5e", surf->thickness).c_str());
     } else if (!surf->electrostatic) {
         std::fprintf(dump_file, "\t-no_edl\n");
     }
@@ -486,17 +516,18 @@ void dump_gas_phase(const int n, const int label) {
     if (gas->gas_phase_type == gas_fixed_volume) {
         std::fprintf(dump_file, "\t-fixed_volume\n");
     }
-    std::fprintf(dump_file, "\t-pressure%15.6e\n", gas->total_pressure);
-    std::fprintf(dump_file, "\t-volume%15.6e\n", gas->volume);
+    std::fprintf(dump_file, "\t-pressure%s\n", dump_real("%15.6e", gas->total_pressure).c_str());
+    std::fprintf(dump_file, "\t-volume%s\n", dump_real("%15.6e", gas->volume).c_str());
     // The block reads the temperature in degrees Celsius and each gas's partial pressure in
     // atm; the record holds kelvin and the model the log10 of the pressure.
-    std::fprintf(dump_file, "\t-temperature%15.6e\n", gas->temperature - 273.15);
+    std::fprintf(dump_file, "\t-temperature%s\n",
+                 dump_real("%15.6e", gas->temperature - 273.15).c_str());
     // Each gas's partial pressure from the moles of this gas phase, p V = n R T, which the
     // block turns back into the same moles.
     for (const gas_component& c : gas->components) {
         const double p =
             gas->volume > 0.0 ? c.moles * 0.0820597 * gas->temperature / gas->volume : 0.0;
-        std::fprintf(dump_file, "\t%-15s%15.6e\n", c.name.c_str(), p);
+        std::fprintf(dump_file, "\t%-15s%s\n", c.name.c_str(), dump_real("%15.6e", p).c_str());
     }
 }
 
@@ -551,7 +582,8 @@ void dump_s_s_assemblage(const int n, const int label) {
     for (const s_s& ss : a->solid_solutions) {
         std::fprintf(dump_file, "\t%-15s\n", ss.name.c_str());
         for (const s_s_component& c : ss.components) {
-            std::fprintf(dump_file, "\t\t-comp\t%-15s%15.6e\n", c.name.c_str(), c.moles);
+            std::fprintf(dump_file, "\t\t-comp\t%-15s%s\n", c.name.c_str(),
+                         dump_real("%15.6e", c.moles).c_str());
         }
         dump_s_s_parameters(ss);
     }

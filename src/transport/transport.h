@@ -65,6 +65,7 @@ extern int punch_modulus;                      // selected output every this man
 extern bool dump_in;                           // write the dump file; false
 extern std::string dump_file_name;             // "vorlian.dmp"
 extern int dump_modulus;                       // dump every this many shifts; 0
+extern bool dump_full_precision;               // dump numbers that read back exactly; false
 extern int transport_start;                    // first shift (-dump_restart); 1
 extern double transport_initial_time;          // time at the start of the column, s; 0
 extern int simul_tr;                           // TRANSPORT blocks read in the run; 0

@@ -35,6 +35,7 @@ int dump_modulus = 0;
 int transport_start = 1;
 double transport_initial_time = 0.0;
 double run_total_time = 0.0;
+bool dump_full_precision = false;
 int simul_tr = 0;
 int old_cells = 0;
 std::vector<transport_cell> cell_data;
@@ -439,7 +440,8 @@ int read_transport_block() {
         opt_correct_disp,
         opt_initial_time,
         opt_warning,
-        opt_warnings
+        opt_warnings,
+        opt_dump_full_precision
     };
     static const std::vector<std::string> options = {"cells",
                                                      "shifts",
@@ -480,7 +482,8 @@ int read_transport_block() {
                                                      "correct_disp",
                                                      "initial_time",
                                                      "warning",
-                                                     "warnings"};
+                                                     "warnings",
+                                                     "dump_full_precision"};
     transport_requested = true;
     ++simul_tr;
     if (simul_tr == 1) {
@@ -708,6 +711,9 @@ int read_transport_block() {
                 break;
             case opt_correct_disp:
                 correct_disp = read_true_false(line, pos, true);
+                break;
+            case opt_dump_full_precision:
+                dump_full_precision = read_true_false(line, pos, true);
                 break;
             case opt_initial_time:
                 if (!read_real(line, pos, run_total_time)) {

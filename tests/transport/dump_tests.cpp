@@ -189,6 +189,11 @@ struct restart_case {
     const char* name;
     std::string input;    // solutions and reactants of the column (cells 0..3, stagnant 5..7)
     std::string options;  // further TRANSPORT options
+    // Agreement of every column: the fixed formats write totals with six digits (1e-5
+    // relative), so 1e-4 relative on what follows from them, or 1e-9 absolute for values
+    // near zero; -dump_full_precision writes every number exactly.
+    double rel_tol = 1e-4;
+    double abs_tol = 1e-9;
 };
 
 class DumpRestart : public ::testing::TestWithParam<restart_case> {};
@@ -196,9 +201,7 @@ class DumpRestart : public ::testing::TestWithParam<restart_case> {};
 TEST_P(DumpRestart, EqualsTheUninterruptedRun) {
     // Run A: three shifts straight. Run B: the same input dumps at shift 2; the dump read as
     // input makes shift 3 on its own. Every selected-output column of every cell after shift
-    // 3 must agree within the precision the dump writes: totals with six digits (1e-5
-    // relative), so 1e-4 relative on what follows from them, or 1e-9 absolute for values
-    // near zero.
+    // 3 must agree within the precision the dump writes (see restart_case).
     const restart_case& c = GetParam();
     const std::string database = read_file(source_path("tests/data/test.dat"));
     const std::string selected =
@@ -240,7 +243,7 @@ TEST_P(DumpRestart, EqualsTheUninterruptedRun) {
             ASSERT_EQ(1u, other.count(heading));
             const double x = std::strtod(value.c_str(), nullptr);
             const double y = std::strtod(other.at(heading).c_str(), nullptr);
-            expect_close(x, y, 1e-4, 1e-9);
+            expect_close(x, y, c.rel_tol, c.abs_tol);
         }
     }
 }
@@ -273,6 +276,20 @@ const restart_case restart_cases[] = {
      "SOLID_SOLUTIONS 1-3\n    CaFeCO3\n        -comp Calcite 1e-3\n"
      "        -comp Siderite 1e-4\n        -gugg_nondimensional 1.5 0\n",
      ""},
+    {"HeatedKineticsFullPrecision",
+     // Water of 50 C entering a column of 10 C with retardation 2 and heat conduction, halite
+     // dissolving at a rate that depends on the cell: the retarded cell temperatures and the
+     // kinetic amounts are written exactly, so the restart agrees to rounding.
+     "RATES\nSalt\n-start\n10 SAVE PARM(1) * M * TIME * (1 + TC / 25)\n-end\n"
+     "SOLUTION 0\n    units mmol/kgw\n    temp 50\n    pH 7 charge\n    Na 1\n    Cl 1\n"
+     "SOLUTION 1-3\n    units mmol/kgw\n    temp 10\n    pH 7 charge\n    Na 2\n    Cl 2\n"
+     "KINETICS 1-3\nSalt\n    -formula NaCl\n    -m 1e-3\n    -parms 1e-4\n",
+     "    -thermal_diffusion 2 1e-6\n    -dump_full_precision true\n", 1e-10, 1e-16},
+    {"GasPhaseFullPrecision",
+     "SOLUTION 0\n    units mmol/kgw\n    pH 7 charge\n    Na 10\n    C(4) 10\n"
+     "SOLUTION 1-3\n    units mmol/kgw\n    pH 7 charge\n    Na 1\n    C(4) 1\n"
+     "GAS_PHASE 1-3\n    -fixed_volume\n    -volume 0.5\n    CO2(g) 0.01\n",
+     "    -dump_full_precision true\n", 1e-10, 1e-16},
 };
 
 INSTANTIATE_TEST_SUITE_P(Column, DumpRestart, ::testing::ValuesIn(restart_cases),
