@@ -556,7 +556,7 @@ bool stiff_step(const kinetic_system& sys, std::vector<double>& y, const std::ve
     } else {
         std::copy(st.work.begin(), st.work.end(), a.begin());
     }
-    const auto alf = [&st](const int k, const int q) {
+    const auto alf = [](const int k, const int q) {
         return st.alpha[static_cast<std::size_t>(k)][static_cast<std::size_t>(q)];
     };
     const auto at = [](const int k) { return static_cast<std::size_t>(k); };

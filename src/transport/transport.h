@@ -7,9 +7,11 @@
 #include <string>
 #include <vector>
 
-namespace vorlian {
+// The default argument of dump_transport_state builds a vector of mix records, which needs
+// the complete type (clang insists).
+#include "chemistry/chemistry.h"
 
-struct mix;
+namespace vorlian {
 
 // One cell of the TRANSPORT column, indexed by cell number: 1..n mobile cells, n + 1 the
 // record after the last mobile cell (its distance is the column's end), stagnant cell of

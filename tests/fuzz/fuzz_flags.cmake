@@ -10,7 +10,9 @@ check_cxx_source_compiles("
     vorlian_fuzz_works)
 unset(CMAKE_REQUIRED_FLAGS)
 if(vorlian_fuzz_works)
-    add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer -g)
+    # C++ only: the C and Fortran clients of the engine's tests are built by other compilers.
+    add_compile_options(
+        "$<$<COMPILE_LANGUAGE:CXX>:-fsanitize=fuzzer-no-link,address,undefined;-fno-omit-frame-pointer;-g>")
     add_link_options(-fsanitize=address,undefined)
 else()
     message(STATUS "The compiler cannot link -fsanitize=fuzzer: the fuzz target is not built "
