@@ -570,7 +570,16 @@ void phase_boundary_equations() {
 }
 
 void pure_phase_equations() {
+    const double tc = model_temperature();
     for (const std::unique_ptr<unknown>& x : unknowns) {
+        if (x->kind == pure_phase_unknown && x->phase != nullptr &&
+            !inside_range(x->phase->data_range, tc)) {
+            // It takes no part in the reaction; its line then says "Element not present."
+            const temperature_range& r = x->phase->data_range;
+            report_warning(format_message(
+                "Phase %s has no data at %g C; its data cover %g to %g C. It is left out.",
+                x->phase->name.c_str(), tc, r.low_c, r.high_c));
+        }
         if (x->kind != pure_phase_unknown || x->phase == nullptr || !x->phase->in_model) {
             continue;
         }

@@ -630,7 +630,8 @@ int count_of(const std::string& text, const std::string& part) {
 
 const char* const range_output =
     "SELECTED_OUTPUT\n    -file selected.out\n    -reset false\n    -temperature true\n"
-    "    -high_precision true\n    -molalities NaSO4- SO4-2\n    -si Manganite Pyrolusite\n";
+    "    -high_precision true\n    -totals Mn\n    -molalities NaSO4- SO4-2\n"
+    "    -si Manganite Pyrolusite\n";
 
 TEST(DefaultDatabaseTemperatureRanges, EntriesWithDataAt25COnlyStopAt100C) {
     // 2 mmol/kgw Na and 1 mmol/kgw sulfate with 1 umol/kgw Mn at 25, 100 and 150 C (Mn
@@ -686,6 +687,24 @@ TEST(DefaultDatabaseTemperatureRanges, HeatingInABatchReactionLeavesThemOut) {
     EXPECT_EQ(0.0, column(r.rows[2], "m_NaSO4-"));
     EXPECT_EQ(-999.999, column(r.rows[2], "si_Manganite"));
     EXPECT_NE(std::string::npos, r.log.find("Left out at 150 C")) << r.log;
+}
+
+TEST(DefaultDatabaseTemperatureRanges, EquilibriumPhaseWithoutDataIsLeftOutWithAWarning) {
+    // Manganite (data at 25 C only) offered to a Mn water at 150 C: it neither dissolves nor
+    // precipitates, and the run says why.
+    const range_run r =
+        run_with_log(std::string(range_output) +
+                     "SOLUTION 1\n    -temp 150\n    pH 7\n    pe 8\n    units mmol/kgw\n    Na 2\n"
+                     "    S(6) 1\n    Mn 0.001\nEQUILIBRIUM_PHASES 1\n    Manganite 0 0.01\nEND\n");
+    ASSERT_EQ(0, r.run.exit_code) << r.run.screen;
+    EXPECT_NE(std::string::npos,
+              r.run.screen.find("Phase Manganite has no data at 150 C; its data cover 0 to 100 "
+                                "C. It is left out."))
+        << r.run.screen;
+    ASSERT_EQ(2u, r.rows.size());
+    // 1e-9: the mass balance; the manganese stays in the water.
+    expect_close(1e-6, column(r.rows[0], "Mn"), 1e-9);
+    expect_close(1e-6, column(r.rows[1], "Mn"), 1e-9);
 }
 
 TEST(DefaultDatabaseTemperatureRanges, ValenceStateWithoutDataIsAnInputError) {
