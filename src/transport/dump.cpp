@@ -168,6 +168,20 @@ void dump_rates() {
     }
 }
 
+// The solver settings of the run. The convergence tolerance decides how closely every
+// calculation keeps the element totals, so a restart that recalculated the cells with
+// another one would drift from the run it continues.
+void dump_knobs() {
+    std::fprintf(dump_file, "KNOBS\n");
+    std::fprintf(dump_file, "\t-iter%15d\n", itmax);
+    std::fprintf(dump_file, "\t-tol %15.3e\n", ineq_tol);
+    std::fprintf(dump_file, "\t-step%15.3e\n", step_size);
+    std::fprintf(dump_file, "\t-pe_s%15.3e\n", pe_step_size);
+    std::fprintf(dump_file, "\t-diag      %s", diagonal_scale ? "true\n" : "false\n");
+    std::fprintf(dump_file, "\t-convergence_tolerance %s\n",
+                 dump_real("%15.3e", convergence_tolerance).c_str());
+}
+
 // The SELECTED_OUTPUT block: the identifier columns as chosen, then the lists.
 void dump_selected_output() {
     std::fprintf(dump_file, "SELECTED_OUTPUT\n");
@@ -233,6 +247,8 @@ void dump_transport_state(const int shift, const std::vector<mix>& user_mixes) {
     }
     std::fprintf(dump_file, "# Dumpfile\n# Transport simulation %d.  Shift %d.\n#\n", simul_tr,
                  shift);
+    // The settings come first as well, so that the cells are recalculated with them.
+    dump_knobs();
     dump_rates();
     const int last = (std::max(stag_data.count_stag, 0) + 1) * count_cells + 1;
     for (int c = 0; c <= last; ++c) {
@@ -258,12 +274,7 @@ void dump_transport_state(const int shift, const std::vector<mix>& user_mixes) {
     if (!user_mixes.empty()) {
         std::fprintf(dump_file, "END\n");
     }
-    std::fprintf(dump_file, "KNOBS\n");
-    std::fprintf(dump_file, "\t-iter%15d\n", itmax);
-    std::fprintf(dump_file, "\t-tol %15.3e\n", ineq_tol);
-    std::fprintf(dump_file, "\t-step%15.3e\n", step_size);
-    std::fprintf(dump_file, "\t-pe_s%15.3e\n", pe_step_size);
-    std::fprintf(dump_file, "\t-diag      %s", diagonal_scale ? "true\n" : "false\n");
+    dump_knobs();
     dump_selected_output();
     std::fprintf(dump_file, "TRANSPORT\n");
     std::fprintf(dump_file, "\t-cells %6d\n", count_cells);

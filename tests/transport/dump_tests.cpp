@@ -279,10 +279,13 @@ const restart_case restart_cases[] = {
     {"HeatedKineticsFullPrecision",
      // Water of 50 C entering a column of 10 C with retardation 2 and heat conduction, halite
      // dissolving at a rate that depends on the cell: the retarded cell temperatures and the
-     // kinetic amounts are written exactly, so the restart agrees to rounding.
-     "RATES\nSalt\n-start\n10 SAVE PARM(1) * M * TIME * (1 + TC / 25)\n-end\n"
+     // kinetic amounts are written exactly, so the restart agrees to rounding. The dump
+     // carries the tight convergence tolerance, which keeps the calcium that is being washed
+     // out through the restart's extra calculation of every cell.
+     "KNOBS\n    -convergence_tolerance 1e-13\nRATES\nSalt\n-start\n10 SAVE PARM(1) * M * TIME * "
+     "(1 + TC / 25)\n-end\n"
      "SOLUTION 0\n    units mmol/kgw\n    temp 50\n    pH 7 charge\n    Na 1\n    Cl 1\n"
-     "SOLUTION 1-3\n    units mmol/kgw\n    temp 10\n    pH 7 charge\n    Na 2\n    Cl 2\n"
+     "SOLUTION 1-3\n    units mmol/kgw\n    temp 10\n    pH 7 charge\n    Ca 1\n    Cl 2\n"
      "KINETICS 1-3\nSalt\n    -formula NaCl\n    -m 1e-3\n    -parms 1e-4\n",
      "    -thermal_diffusion 2 1e-6\n    -dump_full_precision true\n", 1e-10, 1e-16},
     {"GasPhaseFullPrecision",
