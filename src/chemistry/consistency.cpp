@@ -644,12 +644,14 @@ void consistency_solutions() {
             std::string word;
             next_word(entry.name, pos, word);
             if (master_find(word) == nullptr) {
+                checked_entity = format_message("solution %d", sol.user_number);
                 next_message_detail = did_you_mean(word, master_names());
                 report_warning(format_message(
                     "Could not find element in database, %s.\n\tConcentration is set to zero.",
                     entry.name.c_str()));
                 entry.value = 0.0;
                 warn_if_constraint_dropped(entry);
+                checked_entity.clear();
             }
         }
         if (sol.user_number < 0) {

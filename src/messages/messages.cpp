@@ -36,6 +36,7 @@ double status_interval = 0.1;
 volatile std::sig_atomic_t stop_signal = 0;
 input_position current_input;
 int calculation_step = reading_step;
+std::string checked_entity;
 int status_cell = 0;
 int reported_error_count = 0;
 std::string next_message_detail;
@@ -99,6 +100,7 @@ void init_messages() {
     current_input = input_position{};
     calculation_step = reading_step;
     status_cell = 0;
+    checked_entity.clear();
     reported_error_count = 0;
     next_message_detail.clear();
     message_hook = nullptr;
@@ -145,6 +147,9 @@ std::string calculation_location() {
         return "in the database";
     }
     std::string where = format_message("in simulation %d", simulation_number);
+    if (calculation_step == checking_step && !checked_entity.empty()) {
+        return where + ", " + checked_entity;
+    }
     if (entity != nullptr) {
         where += format_message(", %s", entity);
         if (status_number > 0) {

@@ -66,9 +66,11 @@ extern double status_interval;  // least time between two status lines written, 
 extern volatile std::sig_atomic_t stop_signal;  // SIGINT or SIGTERM received; 0 = none (start).
                                                 // Set only by the signal handler
 extern input_position current_input;  // position of the line reader; cleared by init_messages
-extern int calculation_step;  // reading_step, checking_step or the program_state_code of the
-                              // calculation the driver is running; reading_step at start
-extern int status_cell;       // cell being reacted by advection or transport; 0 = none
+extern int calculation_step;        // reading_step, checking_step or the program_state_code of the
+                                    // calculation the driver is running; reading_step at start
+extern std::string checked_entity;  // entity the checks before the calculations are looking at
+                                    // ("solution 3"), named in their messages; empty = none
+extern int status_cell;             // cell being reacted by advection or transport; 0 = none
 extern std::string next_message_detail;  // a line written after the next error or warning and
                                          // its location ("did you mean ..."); cleared once
                                          // that message is reported; empty at start

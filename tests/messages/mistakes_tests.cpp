@@ -51,7 +51,7 @@ TEST(Mistakes, EachIsNoticedWithWhereItIsAndWhatWasMeant) {
         {"unknown element with charge balance", "SOLUTION 1\n    pH 7\n    Nx 1 charge\nEND\n",
          "WARNING: Nx has no concentration (0); the line is skipped and the solution is not "
          "charge balanced on it.",
-         "\tin simulation 1", "", 0},
+         "\tin simulation 1, solution 1", "", 0},
         {"zero with charge balance", "SOLUTION 1\n    pH 7\n    Na 0 charge\n    Cl 1\nEND\n",
          "WARNING: Na has no concentration (0); the line is skipped and the solution is not "
          "charge balanced on it.",
