@@ -159,6 +159,10 @@ void init_output();
 int read_user_punch_block();
 int read_user_print_block();
 
+// The lines of the USER_PUNCH program, each preceded by ';' (as written in the block); empty
+// when there is none.
+const std::string& user_punch_text();
+
 // Runs the USER_PUNCH program for the current selected-output row (the user_punch_row hook);
 // its PUNCH items become the row's user columns. Translates a new definition first. Nothing
 // happens without a program. A BASIC failure stops the run ("Fatal Basic error in

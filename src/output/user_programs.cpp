@@ -112,6 +112,10 @@ int read_user_print_block() {
     return read_user_program_block(user_print_program, "user defined Basic print routine", false);
 }
 
+const std::string& user_punch_text() {
+    return user_punch_program.text;
+}
+
 void run_user_punch() {
     if (user_punch_program.text.empty()) {
         return;

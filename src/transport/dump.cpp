@@ -143,28 +143,52 @@ void dump_cell_flags(const char* option, bool transport_cell::*flag) {
     }
 }
 
-// The RATES block of every rate program, one program line to a line.
+// A BASIC program held as its lines, each preceded by ';', between -start and -end, one
+// program line to a line.
+void dump_program(const std::string& commands) {
+    std::fprintf(dump_file, "-start\n");
+    std::size_t from = 0;
+    while (from <= commands.size()) {
+        std::size_t to = commands.find(';', from);
+        if (to == std::string::npos) {
+            to = commands.size();
+        }
+        const std::string text = commands.substr(from, to - from);
+        if (!text.empty()) {
+            std::fprintf(dump_file, "%s\n", text.c_str());
+        }
+        from = to + 1;
+    }
+    std::fprintf(dump_file, "-end\n");
+}
+
+// The RATES block of every rate program.
 void dump_rates() {
     if (rates.empty()) {
         return;
     }
     std::fprintf(dump_file, "RATES\n");
     for (const std::unique_ptr<rate>& r : rates) {
-        std::fprintf(dump_file, "%s\n-start\n", r->name.c_str());
-        // The program is held as its lines, each preceded by ';'.
-        std::size_t from = 0;
-        while (from <= r->commands.size()) {
-            std::size_t to = r->commands.find(';', from);
-            if (to == std::string::npos) {
-                to = r->commands.size();
-            }
-            const std::string text = r->commands.substr(from, to - from);
-            if (!text.empty()) {
-                std::fprintf(dump_file, "%s\n", text.c_str());
-            }
-            from = to + 1;
+        std::fprintf(dump_file, "%s\n", r->name.c_str());
+        dump_program(r->commands);
+    }
+}
+
+// The USER_PUNCH block with its headings, so that a restart writes the same user columns.
+void dump_user_punch() {
+    if (user_punch_text().empty() && user_punch_headings.empty()) {
+        return;
+    }
+    std::fprintf(dump_file, "USER_PUNCH\n");
+    if (!user_punch_headings.empty()) {
+        std::fprintf(dump_file, "-headings");
+        for (const std::string& heading : user_punch_headings) {
+            std::fprintf(dump_file, " %s", heading.c_str());
         }
-        std::fprintf(dump_file, "-end\n");
+        std::fprintf(dump_file, "\n");
+    }
+    if (!user_punch_text().empty()) {
+        dump_program(user_punch_text());
     }
 }
 
@@ -225,6 +249,7 @@ void dump_selected_output() {
     dump_punch_list("\t-kin ", punch.kinetics);
     dump_punch_list("\t-isotopes ", punch.isotopes);
     dump_punch_list("\t-calculate_values ", punch.calculate_values);
+    dump_user_punch();
 }
 
 }  // namespace
