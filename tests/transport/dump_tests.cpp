@@ -206,13 +206,14 @@ TEST_P(DumpRestart, EqualsTheUninterruptedRun) {
     const std::string database = read_file(source_path("tests/data/test.dat"));
     const std::string selected =
         "SELECTED_OUTPUT\n    -file straight.sel\n    -reset false\n    -state true\n"
-        "    -step true\n    -soln true\n    -ph true\n    -high_precision true\n"
+        "    -step true\n    -time true\n    -soln true\n    -ph true\n    -high_precision true\n"
         "    -totals Na Cl Ca C Fe\n    -gases CO2(g)\n    -kinetic_reactants Salt\n"
         "    -solid_solutions Calcite Siderite\n"
         "USER_PUNCH\n    -headings sodium_mmol temp_c\n    10 PUNCH TOT(\"Na\") * 1e3, TC\n";
     const std::string base = c.input + "END\n" + selected +
                              "TRANSPORT\n    -cells 3\n    -lengths 3*0.1\n"
                              "    -dispersivities 3*0.02\n    -time_step 100\n    -shifts 3\n"
+                             "    -initial_time 1000\n"
                              "    -print_frequency 100\n" +
                              c.options;
     std::string dir;
@@ -232,7 +233,7 @@ TEST_P(DumpRestart, EqualsTheUninterruptedRun) {
     const auto b = shift_rows(read_file(dir2 + "/sel_o$$$.prn"), 3);
 
     // The dump keeps the chosen columns: the same headings, not the default identifiers, and
-    // the user's USER_PUNCH columns.
+    // the user's USER_PUNCH columns. The times go on from the column's -initial_time.
     ASSERT_FALSE(a.empty());
     ASSERT_EQ(a.size(), b.size()) << dump;
     for (const auto& [cell_number, row] : a) {
