@@ -16,3 +16,14 @@ add_test(NAME docs.worked_example_numbers
 add_test(NAME docs.man_page_renders
     COMMAND bash ${CMAKE_SOURCE_DIR}/tests/docs/man_page_check.sh ${CMAKE_SOURCE_DIR}/docs/vorlian.1)
 set_tests_properties(docs.man_page_renders PROPERTIES SKIP_RETURN_CODE 77)
+# Links between the pages of the manual lead to pages and headings that exist.
+find_program(vorlian_docs_python NAMES python3)
+if(vorlian_docs_python)
+    add_test(NAME docs.links_resolve
+        COMMAND ${vorlian_docs_python} ${CMAKE_SOURCE_DIR}/tests/docs/link_check.py
+            ${CMAKE_SOURCE_DIR})
+else()
+    add_test(NAME docs.links_resolve COMMAND ${CMAKE_COMMAND} -E echo
+        "skipped: no python3 to check the manual's links")
+    set_tests_properties(docs.links_resolve PROPERTIES SKIP_REGULAR_EXPRESSION "skipped:")
+endif()
