@@ -6,6 +6,7 @@
 #include "input/input.h"
 #include "isotopes/isotopes.h"
 #include "messages/messages.h"
+#include "output/internal.h"
 #include "output/output.h"
 #include "reactions/reactions.h"
 #include "settings/settings.h"
@@ -662,9 +663,11 @@ double gas_moles(const phase* p) {
 }
 
 // The kinetics record of the row: the cell's own during advection and transport, the
-// working copy -2 of a batch reaction otherwise.
+// working copy -2 of a batch reaction otherwise; none in the other calculations, even when a
+// KINETICS block of the simulation is in use, so that a row of an initial solution never
+// shows the reactants an earlier simulation left in -2.
 const kinetics* kinetics_for_row() {
-    if (!use.kinetics.in) {
+    if (!use.kinetics.in || !kinetics_react_in_state()) {
         return nullptr;
     }
     int index = 0;

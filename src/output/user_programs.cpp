@@ -8,6 +8,7 @@
 #include "chemistry/chemistry.h"
 #include "input/input.h"
 #include "messages/messages.h"
+#include "output/internal.h"
 #include "output/output.h"
 #include "reactions/reactions.h"
 #include "settings/settings.h"
@@ -128,9 +129,10 @@ int run_user_print() {
         return 1;
     }
     // KIN and the kinetic functions read the reactant set of this result: the cell's own set
-    // in transport and advection, the working copy -2 in batch reactions.
+    // in transport and advection, the working copy -2 in batch reactions; other calculations
+    // keep the record in `use`.
     kinetics* const saved_kinetics = use.kinetics.ptr;
-    if (use.kinetics.in) {
+    if (use.kinetics.in && kinetics_react_in_state()) {
         const int n =
             program_state == advection || program_state == transport ? use.kinetics.n_user : -2;
         int index = 0;

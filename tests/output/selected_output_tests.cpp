@@ -312,6 +312,48 @@ TEST(SelectedOutput, AbsentEntitiesGiveTheirNeutralValues) {
     }
 }
 
+// Kinetic columns row by row over two simulations, each a first-order decay of a salt
+// reactant, dM/dt = -k M with k = 1e-3 1/s, so M(t) = M0 exp(-k t) and the step's reacted
+// amount is M0 (1 - exp(-k t)). Rows without reactants (the initial solutions) must hold 0
+// and 0, also the second simulation's, after the first left its reactants in the working copy.
+TEST(SelectedOutput, KineticColumnsOnlyWhereReactantsReact) {
+    const std::string body = " -start\n 10 rate = PARM(1) * M\n 20 SAVE rate * TIME\n -end\n";
+    const std::string rate = "RATES\nSalt\n" + body + "Salt2\n" + body;
+    const scratch_run r = run_in_scratch(
+        "SELECTED_OUTPUT\n -reset false\n -kinetic_reactants Salt Salt2\n" + rate + nacl +
+            "KINETICS 1\nSalt\n -formula Halite\n -m 1e-3\n -parms 1e-3\n -tol 1e-10\n"
+            "-steps 200\nEND\n"
+            "SOLUTION 2\n pH 7\n Na 1\n Cl 1\n"
+            "KINETICS 2\nSalt2\n -formula Halite\n -m 2e-3\n -parms 1e-3\n -tol 1e-10\n"
+            "-steps 500\nEND\n",
+        test_database());
+    ASSERT_EQ(0, r.run.exit_code) << r.run.screen;
+    const auto table = split_table(r.selected);
+    expect_regular_table(table);
+    ASSERT_EQ(5u, table.size()) << r.selected;
+    const double m1 = 1e-3 * std::exp(-1e-3 * 200.0);
+    const double m2 = 2e-3 * std::exp(-1e-3 * 500.0);
+    const struct {
+        const char* name;
+        std::size_t row;
+        double k_salt, dk_salt, k_salt2, dk_salt2;
+    } cases[] = {
+        {"first initial solution", 1, 0.0, 0.0, 0.0, 0.0},
+        {"first batch step", 2, m1, 1e-3 - m1, 0.0, 0.0},
+        {"second initial solution", 3, 0.0, 0.0, 0.0, 0.0},
+        {"second batch step", 4, 0.0, 0.0, m2, 2e-3 - m2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto row = table_row(table, c.row);
+        ASSERT_FALSE(row.empty());
+        expect_close(c.k_salt, row.at("k_Salt"), 1e-4, 1e-30);
+        expect_close(c.dk_salt, row.at("dk_Salt"), 1e-4, 1e-30);
+        expect_close(c.k_salt2, row.at("k_Salt2"), 1e-4, 1e-30);
+        expect_close(c.dk_salt2, row.at("dk_Salt2"), 1e-4, 1e-30);
+    }
+}
+
 TEST(SelectedOutput, UnknownOptionIsAnInputError) {
     const scratch_run r =
         run_in_scratch("SELECTED_OUTPUT\n -bogus\n" + nacl + "END\n", test_database());
