@@ -528,6 +528,10 @@ run_result run_input_stream(engine& e, FILE* stream, const std::string& name,
     }
     disconnect_capture(e);
     close_run_files(own_log);
+    // Output that did not reach its file (a full disk) is a failed run, as for the console.
+    if (write_error_count > 0) {
+        result.status = engine_stopped;
+    }
     if (memory.stream != nullptr) {
         result.output = take(memory);
     }

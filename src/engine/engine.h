@@ -112,8 +112,8 @@ run_result load_database_stream(engine& e, FILE* stream, const std::string& name
 // input data for simulation 1." and ends with "End of run.". Every run starts from the state
 // right after the database load, so running the same input twice gives the same results as
 // two console runs. No file is written unless the input asks for one (SELECTED_OUTPUT -file,
-// a dump file, KNOBS -logfile). A stopping error gives status engine_stopped; the engine
-// stays usable.
+// a dump file, KNOBS -logfile). A stopping error gives status engine_stopped, and so does a
+// file of the run that could not be written (a full disk); the engine stays usable.
 run_result run_input_text(engine& e, const std::string& text, const std::string& name = "<input>");
 run_result run_input_file(engine& e, const std::string& path);
 run_result run_input_stream(engine& e, FILE* stream, const std::string& name,

@@ -102,6 +102,7 @@ void init_messages() {
     status_cell = 0;
     checked_entity.clear();
     reported_error_count = 0;
+    write_error_count = 0;
     next_message_detail.clear();
     message_hook = nullptr;
     reset_status_line();

@@ -76,7 +76,7 @@ extern std::string next_message_detail;  // a line written after the next error 
                                          // that message is reported; empty at start
 extern std::string output_file_name;     // output_file as named at start-up; empty when none
 extern int write_error_count;     // files whose writing, flushing or closing failed; the run then
-                                  // ends with exit code 1; 0 at start, never reset
+                                  // ends with exit code 1; 0 at start and after init_messages
 extern int reported_error_count;  // errors reported since start (a second line that only
                                   // repeats the input line is not counted); never reset
 // Receiver of every error and warning as it is written to the output file (the engine keeps

@@ -2,6 +2,7 @@
 // table in memory, errors as a status, and one engine per process.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -309,6 +310,53 @@ TEST_F(EngineRun, StoppingErrorIsAStatusAndTheEngineGoesOn) {
     EXPECT_EQ(good.status, engine_complete) << good.output;
     EXPECT_TRUE(good.errors.empty());
     EXPECT_EQ(good.selected.rows.size(), 1u);
+}
+
+// A run whose output cannot be written fails; the failure belongs to that run only, so the
+// next run, with files that can be written, succeeds.
+TEST_F(EngineRun, AFailedWriteFailsOnlyItsOwnRun) {
+    // /dev/full accepts the open and fails every write with ENOSPC.
+    if (!std::filesystem::exists("/dev/full")) {
+        GTEST_SKIP() << "/dev/full is not available here";
+    }
+    const engine_handle e = new_engine();
+    ASSERT_EQ(load_database_file(*e, source_path("tests/data/test.dat")).status, engine_complete);
+    std::string full_selected = nacl_input;
+    full_selected.insert(full_selected.find("    -totals"), "    -file /dev/full\n");
+    struct full_case {
+        const char* what;
+        bool full_output;   // the output stream is /dev/full
+        std::string input;  // the run's input
+    };
+    const full_case cases[] = {
+        {"output file", true, nacl_input},
+        {"selected-output file", false, full_selected},
+    };
+    for (const full_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        engine_streams streams;
+        FILE* const full = std::fopen("/dev/full", "w");
+        ASSERT_NE(full, nullptr);
+        if (c.full_output) {
+            streams.output = full;
+        }
+        FILE* const input = std::fopen("in.dat", "w+");
+        ASSERT_NE(input, nullptr);
+        std::fputs(c.input.c_str(), input);
+        std::rewind(input);
+        const run_result bad = run_input_stream(*e, input, "in.dat", streams);
+        std::fclose(input);
+        std::fclose(full);
+        EXPECT_EQ(bad.status, engine_stopped) << bad.output;
+        if (!c.full_output) {
+            EXPECT_NE(bad.output.find("ERROR: Error writing file, /dev/full."), std::string::npos)
+                << bad.output;
+        }
+        const run_result good = run_input_text(*e, nacl_input);
+        EXPECT_EQ(good.status, engine_complete) << good.output;
+        EXPECT_TRUE(good.errors.empty());
+        EXPECT_EQ(good.selected.rows.size(), 1u);
+    }
 }
 
 TEST_F(EngineRun, WithoutADatabaseRunsFailClearly) {
