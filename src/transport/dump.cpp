@@ -435,8 +435,11 @@ void dump_kinetics(const int n, const int label) {
             std::fprintf(dump_file, "\n");
         }
     }
-    // The time steps, in seconds as held.
-    if (!k->steps.empty()) {
+    // The time steps, in seconds as held. A block read without -steps holds the reader's
+    // single step of 1 s, which reading the dump without -steps gives back as well: the dump
+    // then says no more than the user did.
+    const bool reader_default = k->step_count == 1 && k->steps.size() == 1 && k->steps[0] == 1.0;
+    if (!k->steps.empty() && !reader_default) {
         std::fprintf(dump_file, "\t-steps");
         if (k->step_count < 0) {
             std::fprintf(dump_file, "%s in %d steps", dump_real("%15.6e", k->steps[0]).c_str(),

@@ -194,6 +194,7 @@ struct restart_case {
     // near zero; -dump_full_precision writes every number exactly.
     double rel_tol = 1e-4;
     double abs_tol = 1e-9;
+    const char* dump_lacks = nullptr;  // text the dump must not hold (nothing invented)
 };
 
 class DumpRestart : public ::testing::TestWithParam<restart_case> {};
@@ -231,6 +232,9 @@ TEST_P(DumpRestart, EqualsTheUninterruptedRun) {
                                 " column.dmp restart.out db.dat < /dev/null > /dev/null 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0) << dump << read_file(dir2 + "/restart.out");
     const auto b = shift_rows(read_file(dir2 + "/sel_o$$$.prn"), 3);
+    if (c.dump_lacks != nullptr) {
+        EXPECT_EQ(dump.find(c.dump_lacks), std::string::npos) << dump;
+    }
 
     // The dump keeps the chosen columns: the same headings, not the default identifiers, and
     // the user's USER_PUNCH columns. The times go on from the column's -initial_time.
@@ -291,6 +295,13 @@ const restart_case restart_cases[] = {
      "SOLUTION 1-3\n    units mmol/kgw\n    temp 10\n    pH 7 charge\n    Ca 1\n    Cl 2\n"
      "KINETICS 1-3\nSalt\n    -formula NaCl\n    -m 1e-3\n    -parms 1e-4\n",
      "    -thermal_diffusion 2 1e-6\n    -dump_full_precision true\n", 1e-10, 1e-16},
+    {"KineticsWithoutSteps",
+     // No -steps: the block holds the reader's single step, and the dump must not write it as
+     // if the user had asked for it.
+     "RATES\nSalt\n-start\n10 SAVE PARM(1) * M * TIME\n-end\n"
+     "SOLUTION 0-3\n    units mmol/kgw\n    Na 1\n    Cl 1\n"
+     "KINETICS 1-3\nSalt\n    -formula NaCl\n    -m 1e-3\n    -parms 1e-4\n",
+     "", 1e-4, 1e-9, "\t-steps"},
     {"GasPhaseFullPrecision",
      "SOLUTION 0\n    units mmol/kgw\n    pH 7 charge\n    Na 10\n    C(4) 10\n"
      "SOLUTION 1-3\n    units mmol/kgw\n    pH 7 charge\n    Na 1\n    C(4) 1\n"
