@@ -163,6 +163,9 @@ int read_user_print_block();
 // when there is none.
 const std::string& user_punch_text();
 
+// The lines of the USER_PRINT program, as user_punch_text gives those of USER_PUNCH.
+const std::string& user_print_text();
+
 // Runs the USER_PUNCH program for the current selected-output row (the user_punch_row hook);
 // its PUNCH items become the row's user columns. Translates a new definition first. Nothing
 // happens without a program. A BASIC failure stops the run ("Fatal Basic error in

@@ -117,6 +117,10 @@ const std::string& user_punch_text() {
     return user_punch_program.text;
 }
 
+const std::string& user_print_text() {
+    return user_print_program.text;
+}
+
 void run_user_punch() {
     if (user_punch_program.text.empty()) {
         return;

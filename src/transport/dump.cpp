@@ -192,6 +192,15 @@ void dump_user_punch() {
     }
 }
 
+// The USER_PRINT block, so that a restart prints the user's lines as well.
+void dump_user_print() {
+    if (user_print_text().empty()) {
+        return;
+    }
+    std::fprintf(dump_file, "USER_PRINT\n");
+    dump_program(user_print_text());
+}
+
 // The solver settings of the run. The convergence tolerance decides how closely every
 // calculation keeps the element totals, so a restart that recalculated the cells with
 // another one would drift from the run it continues.
@@ -301,6 +310,7 @@ void dump_transport_state(const int shift, const std::vector<mix>& user_mixes) {
     }
     dump_knobs();
     dump_selected_output();
+    dump_user_print();
     std::fprintf(dump_file, "TRANSPORT\n");
     std::fprintf(dump_file, "\t-cells %6d\n", count_cells);
     std::fprintf(dump_file, "\t-shifts%6d%6d\n", count_shifts, ishift);

@@ -194,7 +194,8 @@ struct restart_case {
     // near zero; -dump_full_precision writes every number exactly.
     double rel_tol = 1e-4;
     double abs_tol = 1e-9;
-    const char* dump_lacks = nullptr;  // text the dump must not hold (nothing invented)
+    const char* dump_lacks = nullptr;      // text the dump must not hold (nothing invented)
+    const char* restart_prints = nullptr;  // text the restarted run's output file must hold
 };
 
 class DumpRestart : public ::testing::TestWithParam<restart_case> {};
@@ -234,6 +235,10 @@ TEST_P(DumpRestart, EqualsTheUninterruptedRun) {
     const auto b = shift_rows(read_file(dir2 + "/sel_o$$$.prn"), 3);
     if (c.dump_lacks != nullptr) {
         EXPECT_EQ(dump.find(c.dump_lacks), std::string::npos) << dump;
+    }
+    if (c.restart_prints != nullptr) {
+        const std::string restart_out = read_file(dir2 + "/restart.out");
+        EXPECT_NE(restart_out.find(c.restart_prints), std::string::npos) << dump << restart_out;
     }
 
     // The dump keeps the chosen columns: the same headings, not the default identifiers, and
@@ -302,6 +307,11 @@ const restart_case restart_cases[] = {
      "SOLUTION 0-3\n    units mmol/kgw\n    Na 1\n    Cl 1\n"
      "KINETICS 1-3\nSalt\n    -formula NaCl\n    -m 1e-3\n    -parms 1e-4\n",
      "", 1e-4, 1e-9, "\t-steps"},
+    {"UserPrint",
+     // The user's lines printed with each cell's results go on after the restart.
+     "SOLUTION 0\n    units mmol/kgw\n    Na 1\n    Cl 1\nSOLUTION 1-3\n"
+     "USER_PRINT\n    10 PRINT \"user line, sodium mmol:\", TOT(\"Na\") * 1e3\n",
+     "    -print_frequency 1\n", 1e-4, 1e-9, nullptr, "user line, sodium mmol:"},
     {"GasPhaseFullPrecision",
      "SOLUTION 0\n    units mmol/kgw\n    pH 7 charge\n    Na 10\n    C(4) 10\n"
      "SOLUTION 1-3\n    units mmol/kgw\n    pH 7 charge\n    Na 1\n    C(4) 1\n"
