@@ -376,6 +376,29 @@ TEST_F(EngineRun, WithoutADatabaseRunsFailClearly) {
     EXPECT_EQ(run_input_text(*e, nacl_input).status, engine_complete);
 }
 
+// A caller running untrusted input lowers the largest count a run may ask for; every run
+// gets that limit again, and the limit never rises above the program's own.
+TEST_F(EngineRun, CountLimitBoundsEveryRun) {
+    std::string error;
+    engine_options options;
+    options.count_limit = 5;
+    const engine_handle e = create_engine(error, options);
+    ASSERT_NE(e, nullptr) << error;
+    ASSERT_EQ(load_database_file(*e, source_path("tests/data/test.dat")).status, engine_complete);
+    const std::string column = "SOLUTION 0-4\nEND\nTRANSPORT\n  -cells 6\n  -shifts 1\nEND\n";
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        const run_result r = run_input_text(*e, column);
+        EXPECT_EQ(r.status, engine_stopped);
+        ASSERT_FALSE(r.errors.empty());
+        EXPECT_EQ(r.errors[0].text,
+                  "TRANSPORT -cells: 6 is out of range; expected an integer from 0 to 5.");
+    }
+    const run_result fits =
+        run_input_text(*e, "SOLUTION 0\nSOLUTION 1-5\nEND\nTRANSPORT\n  -cells 5\nEND\n");
+    EXPECT_EQ(fits.status, engine_complete) << fits.output;
+}
+
 TEST(EngineCount, ASecondEngineIsRefusedWhileTheFirstLives) {
     std::string error;
     engine_handle first = create_engine(error);
