@@ -68,6 +68,9 @@ program fortran_client
         if (vorlian_value(engine, 0, 0, ph, c_null_ptr) /= 1) failures = failures + 1
         if (abs(ph - 6.8_c_double) > 1.0e-12_c_double) failures = failures + 1
     end do
+    ! Variables of the main program live until the program ends; freeing the input here
+    ! keeps the leak check of the sanitizer build quiet.
+    deallocate(input)
     call vorlian_destroy(engine)
     print "(i0, a)", failures, " failed"
     if (failures /= 0) stop 1
