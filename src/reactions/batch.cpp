@@ -276,6 +276,24 @@ elt_list pure_phase_formula(const pure_phase& p) {
     return p.phase != nullptr ? p.phase->composition : elt_list{};
 }
 
+// Elements the system lacks start with the activity of 1 set when the step is assembled.
+// When an alternative reactant of a pure phase (NaHCO3 added until calcite saturates)
+// brings them only as a trace, that guess is ten orders too high; with two such elements
+// that complex each other (Na and C as NaCO3- and NaHCO3) the revision of the guesses
+// overshoots both, can leave one orders too low, and the iteration runs away from there,
+// taking the reactant's totals negative. The phase's own formula does not need this: its
+// amount moves its elements directly. Each element of `absent` gets the log molality of its
+// trace in `mass_water` kg as its start.
+void guess_trace_activities(const std::vector<const element*>& absent, const double mass_water) {
+    for (const element* e : absent) {
+        const master* primary = e->master->is_primary ? e->master : e->primary;
+        const double total = element_total(e);
+        if (primary != nullptr && primary->species != nullptr && total > 0.0 && mass_water > 0.0) {
+            primary->species->log_act = std::log10(total / mass_water);
+        }
+    }
+}
+
 void dissolve_for_absent_elements(system_totals& sys) {
     if (pp_assemblage* pp = use.pp_assemblage.ptr) {
         bool all_present = true;
@@ -293,9 +311,20 @@ void dissolve_for_absent_elements(system_totals& sys) {
                 const elt_list formula = pure_phase_formula(p);
                 const double amount = absent_element_amount(formula, p.moles);
                 if (amount > 0.0) {
+                    // Reused from call to call: this runs for every cell of a transport.
+                    static std::vector<const element*> absent;
+                    absent.clear();
+                    for (const elt_list_entry& e : formula) {
+                        if (p.alternative_formula && e.element != nullptr &&
+                            e.element->master != nullptr && !is_hydrogen_or_oxygen(e.element) &&
+                            element_total(e.element) <= min_total) {
+                            absent.push_back(e.element);
+                        }
+                    }
                     p.moles -= amount;
                     p.delta = amount;
                     add_elements(sys, formula, amount);
+                    guess_trace_activities(absent, sys.mass_water);
                 }
             }
         }

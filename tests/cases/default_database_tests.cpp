@@ -498,6 +498,41 @@ TEST(DefaultDatabaseKinetics, RatesTowardsSaturationReachEquilibrium) {
     }
 }
 
+// A pure phase with an alternative reactant adds the reactant until the phase saturates. A
+// CaCl2 water without carbon gets Na and C only from the reactant, both absent at the start:
+// calcite ends at SI 0 (Newton tolerance), every mole of C and Na in the water is reactant
+// lost by the assemblage (mass balance; 1e-6 relative), in the reactant's proportions, and
+// the Ca stays what the water had, since calcite itself is not dissolved.
+TEST(DefaultDatabaseEquilibriumPhases, AlternativeReactantIntoWaterWithoutItsElements) {
+    struct reactant_case {
+        const char* name;
+        const char* formula;
+        double na_per_c;  // moles of Na per mole of C in the reactant
+    };
+    const reactant_case cases[] = {
+        {"sodium bicarbonate", "NaHCO3", 1.0},
+        {"sodium carbonate", "Na2CO3", 2.0},
+    };
+    for (const reactant_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<selected_row> rows = run_on_default_database(
+            "SOLUTION 1\n    pH 7 charge\n    Ca 1\n    Cl 2\nEQUILIBRIUM_PHASES 1\n"
+            "    Calcite 0 " +
+            std::string(c.formula) +
+            " 0.01\nSELECTED_OUTPUT\n    -totals Na C Ca\n    -water true\n    -si Calcite\n"
+            "    -equilibrium_phases Calcite\n    -high_precision true\nEND\n");
+        ASSERT_EQ(2u, rows.size());
+        const selected_row& r = rows[1];
+        expect_close(0.0, column(r, "si_Calcite"), 0.0, 1e-6);
+        const double water = column(r, "mass_H2O");
+        const double added = 0.01 - column(r, "Calcite");
+        EXPECT_GT(added, 0.0);
+        expect_close(added, column(r, "C") * water, 1e-6, 1e-15);
+        expect_close(c.na_per_c * added, column(r, "Na") * water, 1e-6, 1e-15);
+        expect_close(1e-3, column(r, "Ca") * water, 1e-6, 1e-15);
+    }
+}
+
 // Valence states: an analysis entered for one valence state counts the species of that state
 // only, an element entered without valence counts all of its states linked by the pe, and a
 // redox couple may name any state.
