@@ -188,10 +188,10 @@ void append_number(std::string& line, const double value, const int width,
         std::to_chars(buffer, buffer + sizeof buffer, value, format, precision);
     if (r.ec != std::errc{}) {
         // Out of room (a precision beyond any format in use): printf does the work.
-        const char spec = format == std::chars_format::scientific ? 'e'
-                          : format == std::chars_format::fixed    ? 'f'
-                                                                  : 'g';
-        const char pattern[] = {'%', '*', '.', '*', spec, '\0'};
+        const char conversion = format == std::chars_format::scientific ? 'e'
+                                : format == std::chars_format::fixed    ? 'f'
+                                                                        : 'g';
+        const char pattern[] = {'%', '*', '.', '*', conversion, '\0'};
         std::string text(
             static_cast<std::size_t>(std::snprintf(nullptr, 0, pattern, width, precision, value)),
             '\0');

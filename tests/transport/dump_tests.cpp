@@ -43,6 +43,48 @@ double dumped_value(const std::string& text, const std::string& block, const std
     return std::strtod(text.c_str() + at + name.size() + 2, nullptr);
 }
 
+// The rows of a selected-output file by heading, white space trimmed.
+std::vector<std::map<std::string, std::string>> table_rows(const std::string& text) {
+    std::vector<std::map<std::string, std::string>> rows;
+    std::istringstream in(text);
+    std::string line_text;
+    std::vector<std::string> headings;
+    while (std::getline(in, line_text)) {
+        std::vector<std::string> cells;
+        std::istringstream cells_in(line_text);
+        std::string c;
+        while (std::getline(cells_in, c, '\t')) {
+            trim_white_space(c);
+            cells.push_back(c);
+        }
+        if (headings.empty()) {
+            headings = cells;
+            continue;
+        }
+        std::map<std::string, std::string> row;
+        for (std::size_t i = 0; i < cells.size() && i < headings.size(); ++i) {
+            row[headings[i]] = cells[i];
+        }
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+// The transport rows of shift `shift`, by cell number.
+std::map<int, std::map<std::string, std::string>> shift_rows(const std::string& text,
+                                                             const int shift) {
+    std::map<int, std::map<std::string, std::string>> by_cell;
+    for (const auto& row : table_rows(text)) {
+        const auto state = row.find("state");
+        const auto step = row.find("step");
+        if (state != row.end() && state->second == "transp" && step != row.end() &&
+            std::atoi(step->second.c_str()) == shift) {
+            by_cell[std::atoi(row.at("soln").c_str())] = row;
+        }
+    }
+    return by_cell;
+}
+
 TEST_F(DumpFile, HoldsTheColumnOfTheLastDumpShift) {
     const std::string path = write_temp_file("", ".dmp");
     run(column_input("    -shifts 4\n    -dump " + path + "\n    -dump_frequency 2\n"));
@@ -106,28 +148,11 @@ TEST_F(DumpFile, RestartFromTheDumpContinuesTheRun) {
     // Chloride of cells 1..4 at step 3 in each file.
     const auto step3 = [](const std::string& text) {
         std::vector<double> cl(5, -1.0);
-        std::istringstream in(text);
-        std::string line_text;
-        std::vector<std::string> headings;
-        while (std::getline(in, line_text)) {
-            std::vector<std::string> cells;
-            std::istringstream cells_in(line_text);
-            std::string c;
-            while (std::getline(cells_in, c, '\t')) {
-                trim_white_space(c);
-                cells.push_back(c);
-            }
-            if (headings.empty()) {
-                headings = cells;
-                continue;
-            }
-            std::map<std::string, std::string> row;
-            for (std::size_t i = 0; i < cells.size() && i < headings.size(); ++i) {
-                row[headings[i]] = cells[i];
-            }
-            if (row["state"] == "transp" && row["step"] == "3") {
-                cl[static_cast<std::size_t>(std::atoi(row["soln"].c_str()))] =
-                    std::strtod(row["Cl"].c_str(), nullptr);
+        for (const auto& [cell_number, row] : shift_rows(text, 3)) {
+            const auto found = row.find("Cl");
+            if (cell_number >= 0 && cell_number < 5 && found != row.end()) {
+                cl[static_cast<std::size_t>(cell_number)] =
+                    std::strtod(found->second.c_str(), nullptr);
             }
         }
         return cl;
@@ -141,48 +166,6 @@ TEST_F(DumpFile, RestartFromTheDumpContinuesTheRun) {
         // Both columns print "%12.4e": five digits; the dump's six digits are finer.
         expect_close(a[k], b[k], 2e-4);
     }
-}
-
-// The rows of a selected-output file by heading, white space trimmed.
-std::vector<std::map<std::string, std::string>> table_rows(const std::string& text) {
-    std::vector<std::map<std::string, std::string>> rows;
-    std::istringstream in(text);
-    std::string line_text;
-    std::vector<std::string> headings;
-    while (std::getline(in, line_text)) {
-        std::vector<std::string> cells;
-        std::istringstream cells_in(line_text);
-        std::string c;
-        while (std::getline(cells_in, c, '\t')) {
-            trim_white_space(c);
-            cells.push_back(c);
-        }
-        if (headings.empty()) {
-            headings = cells;
-            continue;
-        }
-        std::map<std::string, std::string> row;
-        for (std::size_t i = 0; i < cells.size() && i < headings.size(); ++i) {
-            row[headings[i]] = cells[i];
-        }
-        rows.push_back(row);
-    }
-    return rows;
-}
-
-// The transport rows of shift `shift`, by cell number.
-std::map<int, std::map<std::string, std::string>> shift_rows(const std::string& text,
-                                                             const int shift) {
-    std::map<int, std::map<std::string, std::string>> by_cell;
-    for (const auto& row : table_rows(text)) {
-        const auto state = row.find("state");
-        const auto step = row.find("step");
-        if (state != row.end() && state->second == "transp" && step != row.end() &&
-            std::atoi(step->second.c_str()) == shift) {
-            by_cell[std::atoi(row.at("soln").c_str())] = row;
-        }
-    }
-    return by_cell;
 }
 
 struct restart_case {
